@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace sv::dsp
+{
+/** The unit's own sample rate: 19 200 000 000 / 728 / 1000 Hz. */
+inline constexpr double deviceRate = 19200000000.0 / 728.0 / 1000.0;
+
+/** The settings record the processor hands to the engine and its cores. */
+struct Settings
+{
+    std::int32_t program = 0;     ///< 0..4 = S, M, L, E, N
+    double lowpassKHz = 12.0;     ///< output lowpass cutoff; at or above 11.999999999 the lowpass is off
+    double delayMs = 10.0;        ///< reflections delay
+    double ampl = 80.0;           ///< reflections amplitude in the program's unit
+    double lf = 1.0;              ///< LF value in the program's unit
+    double rt = 1.0;              ///< decay time in seconds (0 in N)
+    double hf = 0.9;              ///< HF value in the program's unit
+    bool sixteenBit = false;      ///< converter clamping, output noise and storage quantisation
+    std::array<std::int32_t, 6> steps {}; ///< lever steps: lowpass, delay, ampl, lf, rt, hf
+};
+
+/** Rounds a positive number to 8 significant bits (mantissa halves away from zero). */
+double round8 (double v);
+
+/** Base of the five programs' networks, running at the device rate, with the unit's
+    16-bit storage model: each storage node has a gain and a step derived from the
+    converter full scale. */
+class ProgramCore
+{
+public:
+    static constexpr int nodeCount = 8;
+
+    ProgramCore() = default;
+    virtual ~ProgramCore() = default;
+    ProgramCore (const ProgramCore&) = delete;
+    ProgramCore& operator= (const ProgramCore&) = delete;
+
+    /** Sizes and clears the core's memories; the only place a core allocates. */
+    virtual void prepare() = 0;
+    /** Clears the memories and running state. */
+    virtual void reset() = 0;
+    /** Copies the 16-bit switch and recomputes the coefficients. */
+    virtual void setSettings (const Settings& settings) = 0;
+    /** n device samples in; overwrites n samples of each output. */
+    virtual void process (const float* in, float* outL, float* outR, int n) = 0;
+    /** Extra input delay the core needs, in device samples. */
+    virtual int latency() const { return 0; }
+    /** Largest look-ahead the core supports, in device samples. */
+    virtual int maxAdvance() const { return 0; }
+    /** Sets the look-ahead; cores without one ignore it. */
+    virtual void setAdvance (int) {}
+
+    /** A full scale that is not greater than 0 (or not finite) is taken as 1. */
+    void setStorageFullScale (double newFullScale);
+    /** A gain that is not greater than 0 (or not finite) is taken as 1. */
+    void setNodeGain (int node, double gain);
+
+    /** The storage quantiser: x to a whole number of the node's steps, clamped to 16 bits. */
+    double quantise (double x, int node) const noexcept
+    {
+        const auto& scale = nodeScale[(unsigned) node & (nodeCount - 1)];
+        const double u = x * scale.reciprocal;
+        double q;
+        if (rounding == 0)
+            q = std::floor (u + 1e-9);
+        else if (rounding == 2)
+            q = std::floor (u + 0.5);
+        else
+            q = std::trunc (u >= 0.0 ? u + 1e-9 : u - 1e-9);
+        // Clamped in double (NaN to 0) so the integer is always in range.
+        if (! (q >= -32768.0))
+            q = (q != q) ? 0.0 : -32768.0;
+        else if (q > 32767.0)
+            q = 32767.0;
+        return q * scale.step;
+    }
+
+    struct NodeScale
+    {
+        double step = 0.000030517578125; ///< one 16-bit step at the node
+        double reciprocal = 32768.0;     ///< 1 / step
+    };
+
+    bool sixteenBit = false;  ///< the 16-bit switch as last given to setSettings
+    bool modulate = true;     ///< enables the M/L modulation and the E core's moving taps
+    double fullScale = 1.0;   ///< converter full scale, always greater than 0
+    std::int32_t rounding = 1; ///< 0 floor, 1 truncate toward zero, 2 round half up
+    std::array<double, nodeCount> nodeGain { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
+    std::array<NodeScale, nodeCount> nodeScale {};
+
+private:
+    void updateNode (int node);
+};
+} // namespace sv::dsp

@@ -1,0 +1,103 @@
+#include "dsp/ProgramCore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+struct NullCore final : sv::dsp::ProgramCore
+{
+    void prepare() override {}
+    void reset() override {}
+    void setSettings (const sv::dsp::Settings& s) override { sixteenBit = s.sixteenBit; }
+    void process (const float*, float* l, float* r, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+            l[i] = r[i] = 0.0f;
+    }
+};
+
+constexpr double step15 = 0.000030517578125;
+} // namespace
+
+TEST (ProgramCore, DefaultsAndBadFullScale)
+{
+    NullCore core;
+    EXPECT_EQ (core.rounding, 1);
+    EXPECT_TRUE (core.modulate);
+    EXPECT_FALSE (core.sixteenBit);
+    for (double fs : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0 })
+    {
+        core.setStorageFullScale (fs);
+        EXPECT_EQ (core.fullScale, 1.0);
+        for (const auto& n : core.nodeScale)
+        {
+            EXPECT_EQ (n.step, step15);
+            EXPECT_EQ (n.reciprocal, 32768.0);
+        }
+    }
+}
+
+TEST (ProgramCore, StepsRoundToEightBits)
+{
+    NullCore core;
+    core.setStorageFullScale ((double) 0.35523435f);
+    core.setNodeGain (0, 0.29289321881345254);
+    EXPECT_EQ (core.nodeScale[0].step, 3.695487976074219e-05);
+    EXPECT_EQ (core.nodeScale[0].step, 1.2109375 * step15);
+    EXPECT_EQ (core.nodeScale[1].step, 1.0848045349121094e-05);
+    EXPECT_EQ (core.nodeScale[1].step, 0.35546875 * step15);
+    core.setNodeGain (0, -2.0);
+    EXPECT_EQ (core.nodeGain[0], 1.0);
+    EXPECT_EQ (core.nodeScale[0].step, core.nodeScale[1].step);
+}
+
+TEST (ProgramCore, Round8)
+{
+    struct Case { double in, out; };
+    const Case cases[] = {
+        { 1.0, 1.0 },
+        { 0.5, 0.5 },
+        { 0.75, 0.75 },
+        { 1.0 + 1.0 / 256.0, 1.0 + 1.0 / 128.0 },       // half away from zero
+        { 1.0 + 1.0 / 512.0, 1.0 },
+        { 255.5 / 256.0, 1.0 },                          // m rounds up to 1.0
+        { 3.0 * std::ldexp (1.0, -20), 3.0 * std::ldexp (1.0, -20) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (sv::dsp::round8 (c.in), c.out) << c.in;
+}
+
+TEST (ProgramCore, QuantiserEdges)
+{
+    NullCore core;
+    struct Case { double steps; double expected; };
+    const Case cases[] = {
+        { 32768.0, 32767.0 },
+        { 32767.0, 32767.0 },
+        { -32768.0, -32768.0 },
+        { -40000.0, -32768.0 },
+        { 0.9999999995, 1.0 },
+        { -0.9999999995, -1.0 },
+        { 0.5, 0.0 },
+        { -0.5, 0.0 },
+        { 1.9, 1.0 },
+        { -1.9, -1.0 },
+        { 1e300, 32767.0 },
+        { -1e300, -32768.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (core.quantise (c.steps * step15, 0), c.expected * step15) << c.steps;
+
+    EXPECT_EQ (core.quantise (std::numeric_limits<double>::quiet_NaN(), 0), 0.0);
+    EXPECT_EQ (core.quantise (std::numeric_limits<double>::infinity(), 0), 32767.0 * step15);
+    EXPECT_EQ (core.quantise (-std::numeric_limits<double>::infinity(), 0), -32768.0 * step15);
+
+    core.rounding = 0;
+    EXPECT_EQ (core.quantise (-0.5 * step15, 0), -1.0 * step15);
+    core.rounding = 2;
+    EXPECT_EQ (core.quantise (0.5 * step15, 0), 1.0 * step15);
+    EXPECT_EQ (core.quantise (-0.5 * step15, 0), 0.0);
+}
