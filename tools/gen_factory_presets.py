@@ -32,6 +32,8 @@ def main():
             if not line.startswith("|"):
                 continue
             cells = [c.strip() for c in line.strip("|").split("|")]
+            if not cells[0].isdigit():
+                continue  # the heading and its rule
             if len(cells) != 11:
                 sys.exit("bad row: " + line)
             index = int(cells[0])
