@@ -1,0 +1,94 @@
+#pragma once
+
+#include "dsp/BridgeFilter.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace sv::dsp
+{
+/** The unit's input and output converters between the host rate and deviceRate, clocked by
+    an exact integer phase: one host sample is hostStep units, one device sample deviceStep. */
+class DeviceBridge
+{
+public:
+    /** Host rates prepare accepts. Below the lower bound the output filter's design overflows
+        double and its tables grow without bound; the upper bound keeps the output kernel's
+        50 ns grid fine against the host period. */
+    static constexpr double minSampleRate = 8000.0;
+    static constexpr double maxSampleRate = 768000.0;
+    static constexpr std::int64_t hostUnits = 19200000000;
+
+    struct Conditioner
+    {
+        double xPrev = 0.0;
+        double yPrev = 0.0;
+        std::array<double, 256> history {}; ///< the last 128 DC-blocked values, each stored twice
+        std::int32_t index = 0;
+    };
+
+    DeviceBridge() = default;
+
+    /** Designs both filters, sizes rings and blocks, then resets. Refuses (returns false and
+        stays unprepared: silence, latency 0) a rate outside [minSampleRate, maxSampleRate],
+        a non-finite rate or a maximum block below 1. */
+    bool prepare (double newSampleRate, int maximumBlock);
+    /** Clears rings, states and counters; the clip report too. */
+    void reset();
+    /** Consumes m host samples (m <= maxHostBlock), writes c device samples to deviceIn. */
+    int toDevice (const float* in, int m);
+    /** Consumes c device samples of deviceLeft and deviceRight, writes m host samples. */
+    void fromDevice (int c, float* outL, float* outR, int m);
+    /** The output filter's value for a channel (0 left, 1 right) at device time index + frac. */
+    double readOut (int channel, long long index, double frac, const BridgeFilter::Weights& weights);
+
+    bool isPrepared() const noexcept { return prepared; }
+
+    BridgeFilter input;
+    BridgeFilter output;
+    BridgeFilter::Weights weightsRight;
+    BridgeFilter::Weights weightsLeft;
+    BridgeFilter::Weights shiftBack;
+    BridgeFilter::Weights shiftWrap;
+    std::array<Conditioner, 2> conditioner {};
+    double dcC0 = 1.0;
+    double dcC1 = 0.0;
+    BridgeFilter::Weights inState;
+    std::array<BridgeFilter::Weights, 2> outState {};
+    std::vector<double> inRing;
+    std::int32_t inRingSize = 1;
+    std::array<std::vector<double>, 2> outRing;
+    std::array<std::int32_t, 2> outRingSize { 1, 1 };
+    std::vector<float> deviceIn;
+    std::vector<float> deviceLeft;
+    std::vector<float> deviceRight;
+    double sampleRate = 48000.0;
+    std::array<double, 2> smooth {};
+    double rangeLow = -1.0;
+    double rangeHigh = 1.0;
+    std::int64_t deviceStep = 0;
+    std::int64_t hostStep = hostUnits;
+    std::int64_t channelOffset = 0;
+    std::int64_t hostWritten = 0;
+    std::int64_t inBase = 0;
+    std::int64_t inPhase = 0;
+    std::int64_t inFed = 0;
+    std::int64_t deviceWritten = 0;
+    std::int64_t outBase = 0;
+    std::int64_t outPhase = 0;
+    std::array<std::int64_t, 2> outFed {};
+    std::int32_t maxHostBlock = 512;
+    std::int32_t maxDeviceBlock = 1;
+    std::int32_t inHalfTaps = 1;
+    std::int32_t outHalfTaps = 1;
+    std::int32_t latency = 0;
+    bool clampEnabled = false;
+    bool clipped = false;
+
+private:
+    void makeNeutral();
+
+    bool prepared = false;
+};
+} // namespace sv::dsp

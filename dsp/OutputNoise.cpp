@@ -1,0 +1,92 @@
+#include "dsp/OutputNoise.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sv::dsp
+{
+namespace
+{
+constexpr double pi = 3.141592653589793;
+} // namespace
+
+void OutputNoise::prepare (double sampleRate)
+{
+    rate = sampleRate;
+    const double sqrt2 = std::sqrt (2.0);
+    const double fc = std::min (0.45 * rate, 12000.0);
+    const double g = std::tan (fc * pi / rate);
+    const double gg = g * g;
+    const double n = 1.0 / (1.0 + sqrt2 * g + gg);
+    b0 = b2 = n * gg;
+    b1 = 2.0 * n * gg;
+    a1 = 2.0 * n * (gg - 1.0);
+    a2 = n * (1.0 - sqrt2 * g + gg);
+
+    // Power of the filtered generator between 20 Hz and min(rate / 2, 20 kHz), trapezoid rule.
+    const double bw = std::min (0.5 * rate, 20000.0) - 20.0;
+    auto power = [&] (int k)
+    {
+        const double f = 20.0 + bw * k / 2000.0;
+        const double w = 2.0 * pi * f / rate;
+        const double c1 = std::cos (w), s1 = std::sin (w);
+        const double c2 = std::cos (2.0 * w), s2 = std::sin (2.0 * w);
+        const double numRe = b0 + b1 * c1 + b2 * c2;
+        const double numIm = -(b1 * s1 + b2 * s2);
+        const double denRe = 1.0 + a1 * c1 + a2 * c2;
+        const double denIm = -(a1 * s1 + a2 * s2);
+        return (numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm);
+    };
+    double sum = power (0) / 2.0;
+    for (int k = 1; k < 2000; ++k)
+        sum += power (k);
+    sum += power (2000) / 2.0;
+    const double sigma = std::sqrt ((bw / 2000.0) * 2.0 / rate * sum / 3.0);
+
+    level = bandRms / sigma;
+    gain = fullScale * level;
+    reset();
+}
+
+void OutputNoise::setFullScale (float newFullScale)
+{
+    fullScale = (newFullScale > 0.0f && std::isfinite (newFullScale)) ? (double) newFullScale : 1.0;
+    gain = fullScale * level;
+}
+
+void OutputNoise::reset()
+{
+    seed = { seedLeft, seedRight };
+    stateLeft = {};
+    stateRight = {};
+}
+
+void OutputNoise::process (float* left, float* right, int n) noexcept
+{
+    float* channels[2] = { left, right };
+    std::array<double, 2>* states[2] = { &stateLeft, &stateRight };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* out = channels[ch];
+        if (out == nullptr)
+            continue;
+        std::uint32_t x = seed[(size_t) ch];
+        double z1 = (*states[ch])[0];
+        double z2 = (*states[ch])[1];
+        for (int i = 0; i < n; ++i)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            const double u = (double) (std::int32_t) x * 4.656612873077393e-10;
+            const double y = b0 * u + z1;
+            z1 = b1 * u - a1 * y + z2;
+            z2 = b2 * u - a2 * y;
+            out[i] += (float) (y * gain);
+        }
+        seed[(size_t) ch] = x;
+        (*states[ch])[0] = z1;
+        (*states[ch])[1] = z2;
+    }
+}
+} // namespace sv::dsp
