@@ -1,0 +1,362 @@
+#include "dsp/SCore.h"
+
+#include "dsp/SCoreTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sv::dsp
+{
+namespace
+{
+constexpr std::uint32_t cellMask = 2047;
+constexpr std::uint32_t allpass1Mask = 31;
+constexpr std::uint32_t allpass2Mask = 127;
+constexpr std::uint32_t allpass3Mask = 255;
+constexpr std::uint32_t inputMask = 511;
+
+constexpr double shelfPole = 0.9168830593334408;
+
+/** Low shelf with DC gain k and Nyquist gain 1. */
+SCore::Section lowShelf (double k)
+{
+    return {(k * 0.08311694066655917 + 1.9168830593334407) / 2.0, (k * 0.08311694066655917 - 1.9168830593334407) / 2.0,
+            -shelfPole};
+}
+
+SCore::Section onePole (double u) { return {1.0 - u, 0.0, -u}; }
+
+double q15 (double x) { return std::round (x * 32768.0) / 32768.0; }
+
+double pow10 (double x) { return std::pow (10.0, x); }
+
+double squared (double x) { return x * x; }
+
+/** The HF pole curve: z to the one-pole lowpass pole. */
+double poleOf (double z)
+{
+    using namespace gen::e;
+    if (z >= 0.856)
+        return 0.8465;
+    if (z >= 0.837)
+        return poleCurve.back();
+    std::size_t j = 1;
+    while (j < poleKnots.size() - 1 && poleKnots[j] < z)
+        ++j;
+    const double u = poleCurve[j - 1] +
+                     (z - poleKnots[j - 1]) / (poleKnots[j] - poleKnots[j - 1]) * (poleCurve[j] - poleCurve[j - 1]);
+    return std::max (u, 0.0);
+}
+
+bool onStep (double x, double step) { return std::abs (x - step) <= 1e-6 * step; }
+} // namespace
+
+SCore::SCore() { coefs = law (1.0, 1.0, 1.0); }
+
+void SCore::prepare()
+{
+    for (auto& line : cellLine)
+        line.assign (cellMask + 1, 0.0f);
+    allpass1.assign (allpass1Mask + 1, 0.0f);
+    allpass2.assign (allpass2Mask + 1, 0.0f);
+    allpass3.assign (allpass3Mask + 1, 0.0f);
+    inputLine.assign (inputMask + 1, 0.0f);
+    sectionState = {};
+    writePos = 0;
+}
+
+void SCore::clearMemories()
+{
+    for (auto& line : cellLine)
+        std::fill (line.begin(), line.end(), 0.0f);
+    std::fill (allpass1.begin(), allpass1.end(), 0.0f);
+    std::fill (allpass2.begin(), allpass2.end(), 0.0f);
+    std::fill (allpass3.begin(), allpass3.end(), 0.0f);
+    std::fill (inputLine.begin(), inputLine.end(), 0.0f);
+    sectionState = {};
+    writePos = 0;
+}
+
+void SCore::reset() { clearMemories(); }
+
+SCore::Coefs SCore::law (double lf, double rt, double hf)
+{
+    using namespace gen::s;
+    using namespace gen::e;
+
+    lf = std::clamp (lf, 0.1, 2.0);
+    rt = std::clamp (rt, 0.05, 20.0);
+    hf = std::clamp (hf, 0.01, 1.0);
+
+    const int g = lf < 0.2 ? 0 : lf < 0.6324555320336759 ? 1 : lf < 1.4142135623730951 ? 2 : 3;
+    static constexpr std::array<double, 7> rtBounds{0.4242640687119285, 0.6928203230275509, 0.8944271909999159,
+                                                    1.1832159566199232, 1.5874507866387544, 1.98997487421324,
+                                                    2.345207879911715};
+    int f = 0;
+    while (f < 7 && !(rt < rtBounds[(std::size_t)f]))
+        ++f;
+    const int h = hf < 0.30000000000000004 ? 0 : hf < 0.5 ? 1 : hf < 0.8 ? 2 : 3;
+
+    const bool rtOn = onStep (rt, rtSteps[(std::size_t)f]);
+    if (rtOn)
+        rt = rtSteps[(std::size_t)f];
+    const bool hfOn = onStep (hf, hfSteps[(std::size_t)h]);
+    const double v = hfOn ? hfSteps[(std::size_t)h] : hf;
+    const bool lfOn = onStep (lf, lawLf[(std::size_t)g]);
+    const bool allOn = rtOn && hfOn && lfOn;
+
+    const auto J = (std::size_t) (g * 32 + f * 4 + h);
+    const auto F = (std::size_t) (f * 4 + g);
+    const int kind = cellKind[J];
+
+    auto dcKnots = lawLf_dc;
+    for (std::size_t k = 0; k < 4; ++k)
+        if (foldLfRtClip[(std::size_t)f * 4 + k] != 0)
+            dcKnots[k] = foldLfDc[(std::size_t)f][k];
+    double gamma, floorA, beta;
+    bool late;
+    if (kind == 1)
+    {
+        dcKnots[0] = cellDc[J];
+        gamma = cellGamma[J];
+        floorA = cellDcMin[J];
+        beta = cellBeta[J];
+        late = cellGammaDc[J] != 0;
+    }
+    else
+    {
+        gamma = foldGamma[(std::size_t)f];
+        floorA = 0.18;
+        beta = 0.019;
+        late = true;
+    }
+
+    double hi, dc, k;
+    if (lfOn)
+    {
+        hi = lawLf_hi[(std::size_t)g];
+        dc = dcKnots[(std::size_t)g];
+        k = lawLf_k[(std::size_t)g];
+    }
+    else
+    {
+        const std::size_t s = lf <= 0.4 ? 0 : lf > 1.0 ? 2 : 1;
+        const double t = (std::log (lf) - std::log (lawLf[s])) / (std::log (lawLf[s + 1]) - std::log (lawLf[s]));
+        const auto interp = [s, t] (const std::array<double, 4>& y)
+        { return std::exp (std::log (y[s]) + t * (std::log (y[s + 1]) - std::log (y[s]))); };
+        hi = interp (lawLf_hi);
+        dc = interp (dcKnots);
+        k = interp (lawLf_k);
+    }
+
+    const double rLf = rt * hi;
+    const double a = -1.0 / rLf + 1.0 / (rt * dc);
+    const double e = 1.0 / std::max (0.12 / rt, v) - 1.0;
+
+    Coefs result;
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        auto& cell = result.cells[i];
+        const double L = loopDelay[i];
+        const double T = L / deviceRate;
+        const double Q = -3.0 * T;
+        int n = 0;
+
+        double R = pow10 (Q / rLf);
+        if (hi > dc && kind == 2)
+        {
+            const double S = 20.0 * std::log10 (R * pow10 (a * Q));
+            const double U = 20.0 * std::log10 (cellFloorF0[J]);
+            const double C = cellFloorC[J];
+            const double X = S - U + C;
+            const double W = std::exp (-std::max (X, 0.0) / cellFloorTau[J]);
+            cell.sections[(std::size_t)n++] = lowShelf (pow10 ((W * C + std::max (U - C, S)) / 20.0) / R);
+        }
+        else if (hi != dc)
+        {
+            const double s = pow10 (a * Q);
+            const double G = gamma * 60.0 * T / rLf;
+            const bool belowFloor = floorA > R * s;
+            if (belowFloor)
+            {
+                R = R * std::pow (floorA / (R * s), -beta);
+                if (gamma != 0.0 && !late)
+                    R = R * pow10 (G / 20.0);
+            }
+            cell.sections[(std::size_t)n++] = lowShelf (std::max (floorA / R, s));
+            if (belowFloor && gamma != 0.0 && late)
+                R = R * pow10 (G / 20.0);
+        }
+
+        if (v < 1.0)
+        {
+            double u;
+            if (allOn && cellPolesOn[J] != 0)
+            {
+                u = cellPoles[J][i];
+            }
+            else
+            {
+                const double d = std::min (0.999999, squared (pow10 (Q / rt * k * e)));
+                const double c0 = 1.0 - 0.046060390040852286 * d;
+                const double z = (c0 - std::sqrt (c0 * c0 - (1.0 - d) * (1.0 - d))) / (1.0 - d);
+                u = poleOf (z);
+            }
+            cell.sections[(std::size_t)n++] = onePole (u);
+        }
+
+        if (foldLfRtOn[F] != 0)
+        {
+            double V = foldLfRtB[F] * rt + foldLfRtA[F];
+            if (foldLfRtA[F] * V <= 0.0 && foldLfRtClip[F] != 0)
+                V = 0.0;
+            R = R * pow10 (V * (60.0 / rLf) * L / (20.0 * deviceRate));
+        }
+
+        cell.sections[(std::size_t)n++] = lowShelf (pow10 (cellLoopDcDb[J][i] / 20.0));
+        cell.gain = R * pow10 (cellLoopGainDb[J][i] / 20.0);
+        cell.count = n;
+    }
+    result.ap3Frac = ap230BSteps[(std::size_t)ap230Step[(std::size_t)f * 4 + (std::size_t)h]];
+    return result;
+}
+
+void SCore::setSettings (const Settings& settings)
+{
+    sixteenBit = settings.sixteenBit;
+    coefs = law (settings.lf, settings.rt, settings.hf);
+    reflectionGain = settings.ampl / 90.0;
+
+    coefs16 = coefs;
+    double sum = 0.0;
+    for (auto& cell : coefs16.cells)
+    {
+        cell.sections[0].b0 *= cell.gain;
+        cell.sections[0].b1 *= cell.gain;
+        cell.gain = 1.0;
+
+        double peak = 0.0;
+        for (int j = 0; j <= 32; ++j)
+        {
+            const double c = std::cos (3.141592653589793 * j / 32.0);
+            double m = 1.0;
+            for (int s = 0; s < cell.count; ++s)
+            {
+                const auto& sec = cell.sections[(std::size_t)s];
+                m *= (sec.b0 * sec.b0 + sec.b1 * sec.b1 + 2.0 * sec.b0 * sec.b1 * c) /
+                     (1.0 + sec.a1 * sec.a1 + 2.0 * sec.a1 * c);
+            }
+            peak = std::max (peak, m);
+        }
+        for (int s = 0; s < cell.count; ++s)
+        {
+            auto& sec = cell.sections[(std::size_t)s];
+            sec.b0 = q15 (sec.b0);
+            sec.b1 = q15 (sec.b1);
+            sec.a1 = q15 (sec.a1);
+        }
+        sum += 1.0 / std::max (1e-6, 1.0 - std::sqrt (peak));
+    }
+
+    ap3Frac16 = q15 (coefs.ap3Frac);
+    ap3Rest16 = q15 (1.0 - coefs.ap3Frac);
+    apGain16 = q15 (allpassGain);
+
+    setNodeGain (1, sum > 0.0 ? 1.0 / sum : 1.0);
+    setNodeGain (0, diffuserNodeGain);
+}
+
+void SCore::process (const float* in, float* outL, float* outR, int n)
+{
+    if (n <= 0)
+        return;
+    if (inputLine.empty())
+    {
+        std::fill (outL, outL + n, 0.0f);
+        std::fill (outR, outR + n, 0.0f);
+        return;
+    }
+    if (sixteenBit)
+        run<true> (in, outL, outR, n);
+    else
+        run<false> (in, outL, outR, n);
+}
+
+template <bool quantised> void SCore::run (const float* in, float* outL, float* outR, int n)
+{
+    const Coefs& set = quantised ? coefs16 : coefs;
+    const double c = quantised ? apGain16 : allpassGain;
+    const double b = quantised ? ap3Frac16 : coefs.ap3Frac;
+    const double bRest = quantised ? ap3Rest16 : 1.0 - coefs.ap3Frac;
+    const auto& delays = gen::s::loopDelay;
+
+    const auto store = [this] (double value, int node) -> float
+    {
+        if constexpr (quantised)
+            return (float)quantise (value, node);
+        else
+            return (float)value;
+    };
+
+    auto w = (std::uint32_t)writePos;
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = in[i];
+        inputLine[w & inputMask] = in[i];
+
+        const double m1 = allpass1[(w - 20) & allpass1Mask];
+        const float v1 = store (c * m1 + x, 0);
+        allpass1[w & allpass1Mask] = v1;
+        const double y1 = m1 - c * v1;
+
+        const double m2 = allpass2[(w - 72) & allpass2Mask];
+        const float v2 = store (c * m2 + y1, 0);
+        allpass2[w & allpass2Mask] = v2;
+        const double y2 = m2 - c * v2;
+
+        const double m3 = b * allpass3[(w - 231) & allpass3Mask] + bRest * allpass3[(w - 230) & allpass3Mask];
+        const float v3 = store (c * m3 + y2, 0);
+        allpass3[w & allpass3Mask] = v3;
+        const double y3 = m3 - c * v3;
+
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            const auto& cell = set.cells[j];
+            auto& line = cellLine[j];
+            auto& state = sectionState[j];
+            double t = line[(w - (std::uint32_t)delays[j]) & cellMask] * cell.gain;
+            for (int s = 0; s < cell.count; ++s)
+            {
+                const auto& sec = cell.sections[(std::size_t)s];
+                double y = sec.b0 * t + state[(std::size_t)s];
+                if constexpr (quantised)
+                    y = quantise (y, 1);
+                state[(std::size_t)s] = sec.b1 * t - sec.a1 * y;
+                t = y;
+            }
+            line[w & cellMask] = store (t + y3, 1);
+        }
+
+        const auto tapSum = [this, w] (const std::array<Tap, 20>& taps)
+        {
+            double sum = 0.0;
+            for (const auto& tap : taps)
+            {
+                const double value = cellLine[(std::size_t)tap.cell][(w - (std::uint32_t)tap.delay) & cellMask];
+                sum = tap.negative ? sum - value : sum + value;
+            }
+            return sum;
+        };
+        const auto tapIn = [this, w] (std::uint32_t delay) -> double { return inputLine[(w - delay) & inputMask]; };
+
+        outL[i] = (float)(tapGain * tapSum (leftTaps) +
+                          reflectionGain * (1.1354864367986472 * x + 1.135576579188382 * tapIn (54) +
+                                            1.1359310233429878 * tapIn (194) - 1.1358567503254904 * tapIn (288)));
+        outR[i] = (float)(tapGain * tapSum (rightTaps) +
+                          reflectionGain * (1.1351933353598644 * x + 1.1356925425670752 * tapIn (143) -
+                                            1.1360599868393364 * tapIn (194) + 1.1358747731544803 * tapIn (353)));
+        w = (w + 1) & cellMask;
+    }
+    writePos = (std::int32_t)w;
+}
+} // namespace sv::dsp
