@@ -101,3 +101,36 @@ TEST (ProgramCore, QuantiserEdges)
     EXPECT_EQ (core.quantise (0.5 * step15, 0), 1.0 * step15);
     EXPECT_EQ (core.quantise (-0.5 * step15, 0), 0.0);
 }
+
+TEST (ProgramCore, FullScaleKeepsNodeGains)
+{
+    NullCore core;
+    core.setNodeGain (3, 0.25);
+    core.setNodeGain (5, std::numeric_limits<double>::quiet_NaN());
+    core.setNodeGain (6, std::numeric_limits<double>::infinity());
+    core.setNodeGain (7, 0.0);
+    core.setNodeGain (8, 0.5); // no such node: ignored
+    core.setStorageFullScale (0.5);
+    EXPECT_EQ (core.fullScale, 0.5);
+    for (int i = 0; i < sv::dsp::ProgramCore::nodeCount; ++i)
+    {
+        const double gain = i == 3 ? 0.25 : 1.0;
+        EXPECT_EQ (core.nodeGain[(size_t) i], gain) << i;
+        EXPECT_EQ (core.nodeScale[(size_t) i].step, sv::dsp::round8 (0.5 / (gain * 32768.0))) << i;
+        EXPECT_EQ (core.nodeScale[(size_t) i].step * core.nodeScale[(size_t) i].reciprocal, 1.0) << i;
+    }
+    // 0.5 / (0.25 * 32768) is 2^-14: four times the step of a unit-gain node at full scale 0.5.
+    EXPECT_EQ (core.nodeScale[3].step, 4.0 * core.nodeScale[0].step);
+    EXPECT_EQ (core.quantise (3.7 * core.nodeScale[3].step, 3), 3.0 * core.nodeScale[3].step);
+    EXPECT_EQ (core.quantise (-3.7 * core.nodeScale[3].step, 3), -3.0 * core.nodeScale[3].step);
+}
+
+TEST (ProgramCore, BaseLookAheadDefaults)
+{
+    NullCore core;
+    EXPECT_EQ (core.latency(), 0);
+    EXPECT_EQ (core.maxAdvance(), 0);
+    core.setAdvance (12);
+    EXPECT_EQ (core.maxAdvance(), 0);
+    EXPECT_EQ (core.latency(), 0);
+}
