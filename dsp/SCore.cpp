@@ -1,5 +1,6 @@
 #include "dsp/SCore.h"
 
+#include "dsp/ETables.h"
 #include "dsp/SCoreTables.h"
 
 #include <algorithm>

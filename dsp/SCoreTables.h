@@ -4,37 +4,7 @@
 #include <array>
 #include <cstdint>
 
-/** The LF law and HF pole curve shared by the S, M/L and E laws. */
-namespace sv::dsp::gen::e
-{
-inline constexpr std::array<double, 4> lawLf {
-    0.1, 0.4, 1.0, 2.0,
-};
-
-inline constexpr std::array<double, 4> lawLf_hi {
-    1.2783508116981972, 1.093372780354935, 0.9998194025464138, 0.9581847990316312,
-};
-
-inline constexpr std::array<double, 4> lawLf_dc {
-    0.1316968735558009, 0.4117976095296744, 1.0, 1.9472063351128865,
-};
-
-inline constexpr std::array<double, 4> lawLf_k {
-    0.9157226895053105, 0.9349017560487375, 0.9670420914598243, 0.9868520298244732,
-};
-
-inline constexpr std::array<double, 12> poleKnots {
-    0.0, 0.15, 0.25, 0.35, 0.45, 0.55,
-    0.62, 0.68, 0.74, 0.78, 0.81, 0.837,
-};
-
-inline constexpr std::array<double, 12> poleCurve {
-    -0.0016495078469104115, 0.14998737390957562, 0.25195983818089585, 0.352527826662676,
-    0.4497657370075301, 0.5469861301116571, 0.618157806375804, 0.6845222835753436,
-    0.7558718504867115, 0.804547790130373, 0.8353203262787443, 0.8518362812701996,
-};
-
-} // namespace sv::dsp::gen::e
+// The shared LF law and HF pole curve (sv::dsp::gen::e) are in dsp/ETables.h.
 
 /** Correction tables of the S law. Keys: RT class f, LF class g, HF class h;
     J = g * 32 + f * 4 + h, F = f * 4 + g. */
