@@ -84,13 +84,13 @@ void TransformerModel::setFullScale (float fs) noexcept
 float TransformerModel::processInput (float x) noexcept
 {
     const float xf = std::isfinite (x) ? x : 0.0f;
-    return fullScale * (float) saturatorStep (inputSat, (double) (xf * invFullScale));
+    return fullScale * (float)saturatorStep (inputSat, (double)(xf * invFullScale));
 }
 
 float TransformerModel::processOutput (int channel, float x) noexcept
 {
-    double y = std::isfinite (x) ? (double) x : 0.0;
-    auto& state = eqState[(size_t) channel];
+    double y = std::isfinite (x) ? (double)x : 0.0;
+    auto& state = eqState[(size_t)channel];
     for (size_t i = 0; i < sections.size(); ++i)
     {
         const auto& s = sections[i];
@@ -100,14 +100,14 @@ float TransformerModel::processOutput (int channel, float x) noexcept
         z.z2 = s.b2 * y - s.a2 * out;
         y = out;
     }
-    return fullScale * (float) saturatorStep (outputSat[(size_t) channel], (double) ((float) y * invFullScale));
+    return fullScale * (float)saturatorStep (outputSat[(size_t)channel], (double)((float)y * invFullScale));
 }
 
 void TransformerModel::clearState() noexcept
 {
     for (auto& channel : eqState)
         channel.fill ({});
-    for (auto* s : { &inputSat, &outputSat[0], &outputSat[1] })
+    for (auto* s : {&inputSat, &outputSat[0], &outputSat[1]})
     {
         s->lastIn = 0.0;
         s->hp = 0.0;
@@ -123,12 +123,12 @@ void StereoWidener::LR4::reset() noexcept
 
 void StereoWidener::prepare (double sampleRate, float width)
 {
-    const float fc = std::min ((float) (0.45 * sampleRate), 150.0f);
+    const float fc = std::min ((float)(0.45 * sampleRate), 150.0f);
     const auto lowPass = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, fc, 0.70710677f);
     const auto highPass = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, fc, 0.70710677f);
-    for (auto* band : { &midLow, &sideLow })
+    for (auto* band : {&midLow, &sideLow})
         band->stage1.coefficients = band->stage2.coefficients = lowPass;
-    for (auto* band : { &midHigh, &sideHigh })
+    for (auto* band : {&midHigh, &sideHigh})
         band->stage1.coefficients = band->stage2.coefficients = highPass;
 
     widthRamp.reset (sampleRate, 0.03);
@@ -141,10 +141,7 @@ void StereoWidener::prepare (double sampleRate, float width)
     wideRamp.setCurrentAndTargetValue (width > 100.0f ? 1.0f : 0.0f);
 }
 
-void StereoWidener::setWidth (float width) noexcept
-{
-    widthRamp.setTargetValue (width);
-}
+void StereoWidener::setWidth (float width) noexcept { widthRamp.setTargetValue (width); }
 
 void StereoWidener::resetBands() noexcept
 {
@@ -170,8 +167,8 @@ void StereoWidener::updateGains (float width) noexcept
 
 void StereoWidener::process (float* left, float* right, int n) noexcept
 {
-    if (! widthRamp.isSmoothing() && widthRamp.getTargetValue() == 100.0f && ! wideRamp.isSmoothing()
-        && wideRamp.getCurrentValue() <= 0.0f)
+    if (!widthRamp.isSmoothing() && widthRamp.getTargetValue() == 100.0f && !wideRamp.isSmoothing() &&
+        wideRamp.getCurrentValue() <= 0.0f)
     {
         if (crossoverActive)
             resetBands();
@@ -223,7 +220,7 @@ float Ducker::coefficient (float timeMs) const noexcept
 {
     if (sampleRate <= 0.0 || timeMs <= 0.0f)
         return 1.0f;
-    return -std::expm1 (-1.0f / (timeMs * (float) sampleRate * 0.001f));
+    return -std::expm1 (-1.0f / (timeMs * (float)sampleRate * 0.001f));
 }
 
 void Ducker::prepare (double newSampleRate)
@@ -261,6 +258,6 @@ void Ducker::process (const float* detector, float* left, float* right, int n) n
 PanGains panLaw (float pan) noexcept
 {
     const float angle = (std::clamp (pan, -1.0f, 1.0f) + 1.0f) * juce::MathConstants<float>::pi / 4.0f;
-    return { std::cos (angle) * 1.4142135f, std::sin (angle) * 1.4142135f };
+    return {std::cos (angle) * 1.4142135f, std::sin (angle) * 1.4142135f};
 }
 } // namespace sv::dsp

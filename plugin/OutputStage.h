@@ -43,10 +43,10 @@ public:
     /** Zeroes every state value; the designed constants stay. */
     void clearState() noexcept;
 
-    std::array<Section, 5> sections {};
-    std::array<std::array<SectionState, 5>, 2> eqState {};
-    Saturator inputSat {};
-    std::array<Saturator, 2> outputSat {};
+    std::array<Section, 5> sections{};
+    std::array<std::array<SectionState, 5>, 2> eqState{};
+    Saturator inputSat{};
+    std::array<Saturator, 2> outputSat{};
     float fullScale = 1.0f;
     float invFullScale = 1.0f;
 };
@@ -126,10 +126,7 @@ PanGains panLaw (float pan) noexcept;
 inline constexpr float monoOutputFactor = 0.70710677f;
 
 /** The latency-aligned dry input collapsed to mono, times its gain. */
-inline float dryMono (float dl, float dr, float dg) noexcept
-{
-    return (dl + dr) * 0.5f * dg;
-}
+inline float dryMono (float dl, float dr, float dg) noexcept { return (dl + dr) * 0.5f * dg; }
 
 /** One side of the dry pair: mono at t <= 0, the gained stereo side at t >= 1, between them a blend. */
 inline float dryStereoSide (float d, float dm, float dg, float t) noexcept
