@@ -25,7 +25,7 @@ float faderDb (float position) noexcept
 float faderGain (float position) noexcept
 {
     const float d = faderDb (position);
-    if (! (d > gainSilentDb))
+    if (!(d > gainSilentDb))
         return 0.0f;
     return std::pow (10.0f, 0.05f * d);
 }
@@ -35,7 +35,8 @@ float gainMark (float db) noexcept
     if (std::isnan (db))
         return 0.0f;
 
-    const float d = db < gainTicks.back().db ? gainTicks.back().db : (db > gainTicks.front().db ? gainTicks.front().db : db);
+    const float d =
+        db < gainTicks.back().db ? gainTicks.back().db : (db > gainTicks.front().db ? gainTicks.front().db : db);
     float y = gainTicks.back().y;
 
     for (size_t k = 1; k < gainTicks.size(); ++k)

@@ -14,17 +14,17 @@ struct GainTick
 };
 
 /** The fader scale from +12 dB at the top of the travel to -100 dB at the bottom. */
-inline constexpr std::array<GainTick, 11> gainTicks { { { 12.0f, 218.0f },
-                                                        { 6.0f, 350.0f },
-                                                        { 0.0f, 480.0f },
-                                                        { -5.0f, 593.0f },
-                                                        { -10.0f, 688.0f },
-                                                        { -15.0f, 782.0f },
-                                                        { -20.0f, 872.0f },
-                                                        { -30.0f, 982.0f },
-                                                        { -40.0f, 1076.0f },
-                                                        { -50.0f, 1160.0f },
-                                                        { -100.0f, 1238.0f } } };
+inline constexpr std::array<GainTick, 11> gainTicks{{{12.0f, 218.0f},
+                                                     {6.0f, 350.0f},
+                                                     {0.0f, 480.0f},
+                                                     {-5.0f, 593.0f},
+                                                     {-10.0f, 688.0f},
+                                                     {-15.0f, 782.0f},
+                                                     {-20.0f, 872.0f},
+                                                     {-30.0f, 982.0f},
+                                                     {-40.0f, 1076.0f},
+                                                     {-50.0f, 1160.0f},
+                                                     {-100.0f, 1238.0f}}};
 
 /** Panel y of the bottom of the fader travel and the travel's length, in design units. */
 inline constexpr float faderBottomY = 1238.0f;

@@ -22,25 +22,25 @@ enum class Joy : int
 inline constexpr int joyCount = 6;
 
 /** Lowpass cutoff by step, in kHz; the top step (12) means no lowpass. */
-inline constexpr std::array<double, 8> lowpassStepsKHz { 2.0, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0, 12.0 };
+inline constexpr std::array<double, 8> lowpassStepsKHz{2.0, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0, 12.0};
 
 /** LF multiplier by step in S, M, L and E. */
-inline constexpr std::array<double, 16> lfStepsX { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8,
-                                                   0.9, 1.0, 1.1, 1.2, 1.3, 1.5, 1.8, 2.0 };
+inline constexpr std::array<double, 16> lfStepsX{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8,
+                                                 0.9, 1.0, 1.1, 1.2, 1.3, 1.5, 1.8, 2.0};
 
 /** Early RT by LF step in N, in seconds. */
-inline constexpr std::array<double, 16> nEarlySteps { -3.0, -2.0, -1.0, -0.7, -0.5, -0.2, 0.1, 0.2,
-                                                      0.3,  0.5,  0.7,  1.0,  1.5,  2.0,  3.0, 10.0 };
+inline constexpr std::array<double, 16> nEarlySteps{-3.0, -2.0, -1.0, -0.7, -0.5, -0.2, 0.1, 0.2,
+                                                    0.3,  0.5,  0.7,  1.0,  1.5,  2.0,  3.0, 10.0};
 
 /** Decay time by RT step, in seconds, one table per program (N has none). */
-inline constexpr std::array<double, 16> rtStepsS { 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9,
-                                                   1.0, 1.2, 1.4, 1.6, 1.8, 2.0, 2.2, 2.5 };
-inline constexpr std::array<double, 16> rtStepsM { 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.2, 1.3,
-                                                   1.5, 1.8, 2.2, 2.6, 3.0, 3.5, 4.0, 5.0 };
-inline constexpr std::array<double, 16> rtStepsL { 2.0, 2.2, 2.6, 3.1, 3.6,  4.0,  4.5,  5.2,
-                                                   6.0, 6.9, 8.0, 10.0, 12.0, 15.0, 17.0, 20.0 };
-inline constexpr std::array<double, 16> rtStepsE { 0.4, 0.6, 0.8, 1.0, 1.2, 1.5, 1.8, 2.0,
-                                                   2.2, 2.5, 2.8, 3.0, 3.3, 3.6, 4.0, 4.5 };
+inline constexpr std::array<double, 16> rtStepsS{0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9,
+                                                 1.0, 1.2, 1.4, 1.6, 1.8, 2.0, 2.2, 2.5};
+inline constexpr std::array<double, 16> rtStepsM{0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.2, 1.3,
+                                                 1.5, 1.8, 2.2, 2.6, 3.0, 3.5, 4.0, 5.0};
+inline constexpr std::array<double, 16> rtStepsL{2.0, 2.2, 2.6, 3.1,  3.6,  4.0,  4.5,  5.2,
+                                                 6.0, 6.9, 8.0, 10.0, 12.0, 15.0, 17.0, 20.0};
+inline constexpr std::array<double, 16> rtStepsE{0.4, 0.6, 0.8, 1.0, 1.2, 1.5, 1.8, 2.0,
+                                                 2.2, 2.5, 2.8, 3.0, 3.3, 3.6, 4.0, 4.5};
 
 using RtTable = std::array<double, 16>;
 

@@ -10,9 +10,9 @@ namespace sv::params
 /** What one lever step means in one program. */
 struct JoyValue
 {
-    bool valid = true;    ///< false only for RT in N
-    double value = 0.0;   ///< in the lever's unit in that program
-    juce::String text;    ///< the value as shown, without unit
+    bool valid = true;     ///< false only for RT in N
+    double value = 0.0;    ///< in the lever's unit in that program
+    juce::String text;     ///< the value as shown, without unit
     const char* unit = ""; ///< "kHz", "ms", "%", "x" or "s"
 };
 
