@@ -98,9 +98,6 @@ public:
     /** Ducks a wet stereo block in place, keyed by the detector signal. */
     void process (const float* detector, float* left, float* right, int n) noexcept;
 
-    /** One-pole coefficient of time constant t ms at the ducker's rate; 1 for t <= 0 or no rate. */
-    float coefficient (float timeMs) const noexcept;
-
     double sampleRate = 48000.0;
     float attackMs = 10.0f;
     float releaseMs = 200.0f;
@@ -110,6 +107,10 @@ public:
     float thresholdGain = 0.1f;
     float gain = 1.0f;
     bool enabled = false;
+
+private:
+    /** One-pole coefficient of time constant t ms at the ducker's rate; 1 for t <= 0 or no rate. */
+    float coefficient (float timeMs) const noexcept;
 };
 
 /** Gains of the dry signal's pan. */
