@@ -23,16 +23,16 @@ public:
 
     struct Mode
     {
-        std::complex<double> pole;    ///< rad/s
+        std::complex<double> pole; ///< rad/s
         std::complex<double> residue;
-        std::int32_t weight = 1;      ///< 1 for a real pole, 2 for a conjugate pair
+        std::int32_t weight = 1; ///< 1 for a real pole, 2 for a conjugate pair
     };
 
     /** One complex value per mode: weights, or the modal states of the far part. */
     struct Weights
     {
-        std::array<double, maxModes> re {};
-        std::array<double, maxModes> im {};
+        std::array<double, maxModes> re{};
+        std::array<double, maxModes> im{};
     };
 
     /** Designs every table; allocates. At most maxModes modes are taken. */

@@ -24,7 +24,7 @@ public:
     {
         double xPrev = 0.0;
         double yPrev = 0.0;
-        std::array<double, 256> history {}; ///< the last 128 DC-blocked values, each stored twice
+        std::array<double, 256> history{}; ///< the last 128 DC-blocked values, each stored twice
         std::int32_t index = 0;
     };
 
@@ -51,20 +51,20 @@ public:
     BridgeFilter::Weights weightsLeft;
     BridgeFilter::Weights shiftBack;
     BridgeFilter::Weights shiftWrap;
-    std::array<Conditioner, 2> conditioner {};
+    std::array<Conditioner, 2> conditioner{};
     double dcC0 = 1.0;
     double dcC1 = 0.0;
     BridgeFilter::Weights inState;
-    std::array<BridgeFilter::Weights, 2> outState {};
+    std::array<BridgeFilter::Weights, 2> outState{};
     std::vector<double> inRing;
     std::int32_t inRingSize = 1;
     std::array<std::vector<double>, 2> outRing;
-    std::array<std::int32_t, 2> outRingSize { 1, 1 };
+    std::array<std::int32_t, 2> outRingSize{1, 1};
     std::vector<float> deviceIn;
     std::vector<float> deviceLeft;
     std::vector<float> deviceRight;
     double sampleRate = 48000.0;
-    std::array<double, 2> smooth {};
+    std::array<double, 2> smooth{};
     double rangeLow = -1.0;
     double rangeHigh = 1.0;
     std::int64_t deviceStep = 0;
@@ -77,7 +77,7 @@ public:
     std::int64_t deviceWritten = 0;
     std::int64_t outBase = 0;
     std::int64_t outPhase = 0;
-    std::array<std::int64_t, 2> outFed {};
+    std::array<std::int64_t, 2> outFed{};
     std::int32_t maxHostBlock = 512;
     std::int32_t maxDeviceBlock = 1;
     std::int32_t inHalfTaps = 1;

@@ -8,7 +8,7 @@ namespace sv::dsp
 {
 void OutputLowpass::configure (double newCutoffKHz)
 {
-    if (! std::isfinite (newCutoffKHz) || newCutoffKHz >= offThresholdKHz)
+    if (!std::isfinite (newCutoffKHz) || newCutoffKHz >= offThresholdKHz)
     {
         on = 0;
         return;
@@ -45,14 +45,14 @@ void OutputLowpass::process (float* left, float* right, int count) noexcept
     {
         if (position != goal)
             position += on != 0 ? 1 : -1;
-        const double mix = position / (double) fadeLength;
+        const double mix = position / (double)fadeLength;
 
         const double xl = left[j];
         const double yl = b0 * xl + stateLeft[0];
-        left[j] = (float) (xl + (yl - xl) * mix);
+        left[j] = (float)(xl + (yl - xl) * mix);
         const double xr = right[j];
         const double yr = b0 * xr + stateRight[0];
-        right[j] = (float) (xr + (yr - xr) * mix);
+        right[j] = (float)(xr + (yr - xr) * mix);
 
         if (position == 0 && on == 0)
         {

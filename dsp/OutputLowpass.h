@@ -20,8 +20,8 @@ public:
     /** In place on count device samples of each channel. */
     void process (float* left, float* right, int count) noexcept;
 
-    std::array<double, 2> stateLeft {};  ///< z1, z2
-    std::array<double, 2> stateRight {}; ///< z1, z2
+    std::array<double, 2> stateLeft{};  ///< z1, z2
+    std::array<double, 2> stateRight{}; ///< z1, z2
     double cutoffKHz = -1.0;
     double b0 = 1.0; ///< b1 = 2 * b0, b2 = b0
     double a1 = 0.0;

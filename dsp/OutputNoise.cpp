@@ -50,27 +50,27 @@ void OutputNoise::prepare (double sampleRate)
 
 void OutputNoise::setFullScale (float newFullScale)
 {
-    fullScale = (newFullScale > 0.0f && std::isfinite (newFullScale)) ? (double) newFullScale : 1.0;
+    fullScale = (newFullScale > 0.0f && std::isfinite (newFullScale)) ? (double)newFullScale : 1.0;
     gain = fullScale * level;
 }
 
 void OutputNoise::reset()
 {
-    seed = { seedLeft, seedRight };
+    seed = {seedLeft, seedRight};
     stateLeft = {};
     stateRight = {};
 }
 
 void OutputNoise::process (float* left, float* right, int n) noexcept
 {
-    float* channels[2] = { left, right };
-    std::array<double, 2>* states[2] = { &stateLeft, &stateRight };
+    float* channels[2] = {left, right};
+    std::array<double, 2>* states[2] = {&stateLeft, &stateRight};
     for (int ch = 0; ch < 2; ++ch)
     {
         float* out = channels[ch];
         if (out == nullptr)
             continue;
-        std::uint32_t x = seed[(size_t) ch];
+        std::uint32_t x = seed[(size_t)ch];
         double z1 = (*states[ch])[0];
         double z2 = (*states[ch])[1];
         for (int i = 0; i < n; ++i)
@@ -78,13 +78,13 @@ void OutputNoise::process (float* left, float* right, int n) noexcept
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
-            const double u = (double) (std::int32_t) x * 4.656612873077393e-10;
+            const double u = (double)(std::int32_t)x * 4.656612873077393e-10;
             const double y = b0 * u + z1;
             z1 = b1 * u - a1 * y + z2;
             z2 = b2 * u - a2 * y;
-            out[i] += (float) (y * gain);
+            out[i] += (float)(y * gain);
         }
-        seed[(size_t) ch] = x;
+        seed[(size_t)ch] = x;
         (*states[ch])[0] = z1;
         (*states[ch])[1] = z2;
     }

@@ -33,8 +33,8 @@ public:
     double b2 = 0.0;
     double a1 = 0.0;
     double a2 = 0.0;
-    std::array<std::uint32_t, 2> seed { seedLeft, seedRight };
-    std::array<double, 2> stateLeft {};  ///< z1, z2
-    std::array<double, 2> stateRight {}; ///< z1, z2
+    std::array<std::uint32_t, 2> seed{seedLeft, seedRight};
+    std::array<double, 2> stateLeft{};  ///< z1, z2
+    std::array<double, 2> stateRight{}; ///< z1, z2
 };
 } // namespace sv::dsp

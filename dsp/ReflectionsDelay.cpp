@@ -10,15 +10,15 @@ namespace sv::dsp
 void ReflectionsDelay::setTarget (double delayMs)
 {
     const double x = (std::isfinite (delayMs) && delayMs >= 0.0) ? std::min (delayMs, 999.0) : 0.0;
-    const auto samples = (std::int32_t) std::lround (x / 1000.0 * deviceRate);
-    target = std::min (samples, std::max (length, (std::int32_t) 2) - 2);
+    const auto samples = (std::int32_t)std::lround (x / 1000.0 * deviceRate);
+    target = std::min (samples, std::max (length, (std::int32_t)2) - 2);
 }
 
 void ReflectionsDelay::prepare()
 {
     length = memoryLength;
-    memoryLeft.assign ((size_t) length, 0.0f);
-    memoryRight.assign ((size_t) length, 0.0f);
+    memoryLeft.assign ((size_t)length, 0.0f);
+    memoryRight.assign ((size_t)length, 0.0f);
     writePos = 0;
     current = old = target;
     countdown = 0;
@@ -36,7 +36,7 @@ void ReflectionsDelay::reset()
 void ReflectionsDelay::process (float* left, float* right, int count) noexcept
 {
     // Unprepared, the delay is 0: the block passes unchanged.
-    if ((std::int32_t) memoryLeft.size() != length)
+    if ((std::int32_t)memoryLeft.size() != length)
         return;
 
     constexpr double pi = 3.141592653589793;
@@ -62,8 +62,8 @@ void ReflectionsDelay::process (float* left, float* right, int count) noexcept
         }
         else
         {
-            const double s = std::sin ((double) (fadeLength + 1 - countdown) * pi / 528.0);
-            const auto g = (float) (s * s);
+            const double s = std::sin ((double)(fadeLength + 1 - countdown) * pi / 528.0);
+            const auto g = (float)(s * s);
             const std::int32_t o = (writePos - old) & mask;
             left[j] = (memL[n] - memL[o]) * g + memL[o];
             right[j] = (memR[n] - memR[o]) * g + memR[o];

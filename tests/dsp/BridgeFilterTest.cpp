@@ -19,9 +19,9 @@ constexpr double halfWindow = 8.358 / 48000.0;
 constexpr double beta = 12.26526;
 constexpr double gain = 1.25;
 
-const std::vector<BridgeFilter::Mode> modes {
-    { { -2000.0, 0.0 }, { 2000.0, 0.0 }, 1 },
-    { { -3000.0, 20000.0 }, { 1000.0, -500.0 }, 2 },
+const std::vector<BridgeFilter::Mode> modes{
+    {{-2000.0, 0.0}, {2000.0, 0.0}, 1},
+    {{-3000.0, 20000.0}, {1000.0, -500.0}, 2},
 };
 
 /** Kaiser-windowed sinc of unit area, cut off at the host Nyquist. */
@@ -73,10 +73,10 @@ TEST (BridgeFilter, BesselI0MatchesItsSeries)
 {
     // Reference values from a 40-digit evaluation.
     const std::pair<double, double> cases[] = {
-        { 0.0, 1.0 },
-        { 1.0, 1.2660658777520084 },
-        { 3.5, 7.3782034322254795 },
-        { 12.26526, 24430.401856949054 },
+        {0.0, 1.0},
+        {1.0, 1.2660658777520084},
+        {3.5, 7.3782034322254795},
+        {12.26526, 24430.401856949054},
     };
     for (const auto& [x, want] : cases)
         EXPECT_NEAR (sv::dsp::besselI0 (x), want, want * 2e-15) << x;
@@ -110,9 +110,9 @@ TEST (BridgeFilter, BuildGeometry)
     const auto d = makeFilter (16);
     for (int k = 0; k < 2; ++k)
     {
-        const Complex want = std::exp (modes[(size_t) k].pole * period);
-        EXPECT_NEAR (d.decay.re[(size_t) k], want.real(), 1e-15);
-        EXPECT_NEAR (d.decay.im[(size_t) k], want.imag(), 1e-15);
+        const Complex want = std::exp (modes[(size_t)k].pole * period);
+        EXPECT_NEAR (d.decay.re[(size_t)k], want.real(), 1e-15);
+        EXPECT_NEAR (d.decay.im[(size_t)k], want.imag(), 1e-15);
     }
 }
 
@@ -130,18 +130,17 @@ TEST (BridgeFilter, TapsAndRotationMatchDirectConvolution)
     ASSERT_GT (peak, 0.0);
 
     // Row r, column q: the kernel at (h - 1 - q + r / phases) input periods.
-    for (int r : { 0, 1, 7, 15, 16 })
+    for (int r : {0, 1, 7, 15, 16})
         for (int q = 0; q < width; ++q)
         {
-            const double tau = (h - 1 - q + (double) r / phases) * period;
-            EXPECT_NEAR (f.taps[(size_t) (r * width + q)], period * gain * kernel (tau), peak * 1e-7)
-                << r << " " << q;
+            const double tau = (h - 1 - q + (double)r / phases) * period;
+            EXPECT_NEAR (f.taps[(size_t)(r * width + q)], period * gain * kernel (tau), peak * 1e-7) << r << " " << q;
         }
 
     // Far part: X_k e^(pole l T / 1024) with X_k = w gain T residue S_k e^(pole h T).
     for (int k = 0; k < 2; ++k)
     {
-        const auto& m = modes[(size_t) k];
+        const auto& m = modes[(size_t)k];
         const int n = 20000;
         const double step = 2.0 * halfWindow / n;
         Complex area = 0.0;
@@ -152,11 +151,11 @@ TEST (BridgeFilter, TapsAndRotationMatchDirectConvolution)
             area += w * prototype (t) * std::exp (-m.pole * t);
         }
         area *= step / 3.0;
-        const Complex x = (double) m.weight * gain * period * m.residue * area * std::exp (m.pole * (h * period));
-        for (int l : { 0, 1, 512, 1024 })
+        const Complex x = (double)m.weight * gain * period * m.residue * area * std::exp (m.pole * (h * period));
+        for (int l : {0, 1, 512, 1024})
         {
             const Complex want = x * std::exp (m.pole * (l * period / 1024.0));
-            const auto at = ((size_t) k * 1025 + (size_t) l) * 2;
+            const auto at = ((size_t)k * 1025 + (size_t)l) * 2;
             EXPECT_NEAR (f.rotation[at], want.real(), std::abs (want) * 1e-7);
             EXPECT_NEAR (f.rotation[at + 1], want.imag(), std::abs (want) * 1e-7);
         }
@@ -168,14 +167,14 @@ TEST (BridgeFilter, FirAtPicksAndInterpolatesRows)
     const int phases = 16;
     const auto f = makeFilter (phases);
     const int width = 2 * f.halfTaps;
-    auto tap = [&] (int r, int q) { return f.taps[(size_t) (r * width + q)]; };
+    auto tap = [&] (int r, int q) { return f.taps[(size_t)(r * width + q)]; };
 
-    std::vector<double> x ((size_t) width, 0.0);
+    std::vector<double> x ((size_t)width, 0.0);
     const double top = std::nextafter (1.0, 0.0);
     for (int q = 0; q < width; ++q)
     {
         std::fill (x.begin(), x.end(), 0.0);
-        x[(size_t) q] = 1.0;
+        x[(size_t)q] = 1.0;
         EXPECT_EQ (f.firAt (x.data(), 0.0), tap (0, q));
         const double last = top * phases - (phases - 1);
         EXPECT_EQ (f.firAt (x.data(), top), tap (phases - 1, q) + (tap (phases, q) - tap (phases - 1, q)) * last);
@@ -187,14 +186,14 @@ TEST (BridgeFilter, FirAtPicksAndInterpolatesRows)
 TEST (BridgeFilter, FastWeightsFollowTheExactOnes)
 {
     const auto f = makeFilter (16);
-    for (int l : { 0, 1, 511, 1023 })
+    for (int l : {0, 1, 511, 1023})
     {
         const auto w = f.fastWeights (l / 1024.0);
         for (int k = 0; k < 2; ++k)
         {
-            const auto at = ((size_t) k * 1025 + (size_t) l) * 2;
-            EXPECT_EQ (w.re[(size_t) k], f.rotation[at]);
-            EXPECT_EQ (w.im[(size_t) k], f.rotation[at + 1]);
+            const auto at = ((size_t)k * 1025 + (size_t)l) * 2;
+            EXPECT_EQ (w.re[(size_t)k], f.rotation[at]);
+            EXPECT_EQ (w.im[(size_t)k], f.rotation[at + 1]);
         }
     }
 
@@ -207,10 +206,10 @@ TEST (BridgeFilter, FastWeightsFollowTheExactOnes)
         const auto exact = f.weightsAt (frac);
         for (int k = 0; k < 2; ++k)
         {
-            const Complex x { f.rotation[(size_t) k * 2050], f.rotation[(size_t) k * 2050 + 1] };
-            const Complex want = x * Complex (exact.re[(size_t) k], exact.im[(size_t) k]);
-            EXPECT_NEAR (fast.re[(size_t) k], want.real(), std::abs (x) * 1e-13);
-            EXPECT_NEAR (fast.im[(size_t) k], want.imag(), std::abs (x) * 1e-13);
+            const Complex x{f.rotation[(size_t)k * 2050], f.rotation[(size_t)k * 2050 + 1]};
+            const Complex want = x * Complex (exact.re[(size_t)k], exact.im[(size_t)k]);
+            EXPECT_NEAR (fast.re[(size_t)k], want.real(), std::abs (x) * 1e-13);
+            EXPECT_NEAR (fast.im[(size_t)k], want.imag(), std::abs (x) * 1e-13);
         }
     }
 }
@@ -237,9 +236,9 @@ TEST (BridgeFilter, NearAndFarPartsFormOneResponse)
     for (int base = origin - h; base < origin + 60; ++base)
     {
         for (; fed < base - h; ++fed)
-            f.absorb (state, samples[(size_t) (fed + 1)]);
+            f.absorb (state, samples[(size_t)(fed + 1)]);
         const double frac = dist (gen);
-        const double value = f.firAt (&samples[(size_t) (base - h + 1)], frac) + f.tailAt (f.fastWeights (frac), state);
+        const double value = f.firAt (&samples[(size_t)(base - h + 1)], frac) + f.tailAt (f.fastWeights (frac), state);
         const double tau = (base - origin + frac) * period;
         const double want = period * gain * kernel (tau);
         const bool far = base - origin >= h;

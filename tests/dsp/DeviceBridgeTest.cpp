@@ -27,12 +27,12 @@ Complex analogResponse (double w, const std::array<double, N>& pr, const std::ar
                         const std::array<double, N>& rr, const std::array<double, N>& ri,
                         const std::array<std::int32_t, N>& weight)
 {
-    const Complex s { 0.0, w };
+    const Complex s{0.0, w};
     Complex sum = 0.0;
     for (std::size_t k = 0; k < N; ++k)
     {
-        const Complex p { pr[k], pi_[k] };
-        const Complex r { rr[k], ri[k] };
+        const Complex p{pr[k], pi_[k]};
+        const Complex r{rr[k], ri[k]};
         sum += r / (s - p);
         if (weight[k] == 2)
             sum += std::conj (r) / (s - std::conj (p));
@@ -74,7 +74,7 @@ SineFit fitSine (const std::vector<double>& t, const std::vector<float>& y, doub
     const double det = ss * cc - sc * sc;
     const double a = (ys * cc - yc * sc) / det; // coefficient of sin
     const double b = (yc * ss - ys * sc) / det; // coefficient of cos
-    return { std::hypot (a, b) / amplitude, std::atan2 (b, a) };
+    return {std::hypot (a, b) / amplitude, std::atan2 (b, a)};
 }
 
 double wrap (double phase) { return std::remainder (phase, 2.0 * pi); }
@@ -92,20 +92,20 @@ template <typename Stage>
 Run runBridge (DeviceBridge& bridge, const std::vector<float>& in, const std::vector<int>& blocks, Stage stage)
 {
     Run run;
-    std::vector<float> l ((size_t) bridge.maxHostBlock), r ((size_t) bridge.maxHostBlock);
+    std::vector<float> l ((size_t)bridge.maxHostBlock), r ((size_t)bridge.maxHostBlock);
     std::size_t pos = 0;
     std::size_t b = 0;
     while (pos < in.size())
     {
-        const int m = (int) std::min<std::size_t> ((size_t) blocks[b++ % blocks.size()], in.size() - pos);
+        const int m = (int)std::min<std::size_t> ((size_t)blocks[b++ % blocks.size()], in.size() - pos);
         const int c = bridge.toDevice (in.data() + pos, m);
         run.device.insert (run.device.end(), bridge.deviceIn.begin(), bridge.deviceIn.begin() + c);
         for (int j = 0; j < c; ++j)
-            stage (bridge.deviceIn[(size_t) j], bridge.deviceLeft[(size_t) j], bridge.deviceRight[(size_t) j]);
+            stage (bridge.deviceIn[(size_t)j], bridge.deviceLeft[(size_t)j], bridge.deviceRight[(size_t)j]);
         bridge.fromDevice (c, l.data(), r.data(), m);
         run.left.insert (run.left.end(), l.begin(), l.begin() + m);
         run.right.insert (run.right.end(), r.begin(), r.begin() + m);
-        pos += (size_t) m;
+        pos += (size_t)m;
     }
     return run;
 }
@@ -118,9 +118,9 @@ void loopback (float in, float& l, float& r)
 
 std::vector<float> sine (double rate, double hz, double amplitude, int n)
 {
-    std::vector<float> x ((size_t) n);
+    std::vector<float> x ((size_t)n);
     for (int i = 0; i < n; ++i)
-        x[(size_t) i] = (float) (amplitude * std::sin (2.0 * pi * hz * i / rate));
+        x[(size_t)i] = (float)(amplitude * std::sin (2.0 * pi * hz * i / rate));
     return x;
 }
 
@@ -128,7 +128,7 @@ std::vector<float> noise (int n, unsigned seed, float amplitude)
 {
     std::mt19937 gen (seed);
     std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> x ((size_t) n);
+    std::vector<float> x ((size_t)n);
     for (auto& v : x)
         v = dist (gen);
     return x;
@@ -155,10 +155,9 @@ TEST (DeviceBridge, DesignAndLatencyPerRate)
     // From the kernel window law: N = 112 / ((1 - 2 edge / rate) 2 pi 2.285), half window
     // max(N / 2, 6) host periods, latency inHalf + ceil(outHalf * rate / deviceRate - 1e-9).
     const Case cases[] = {
-        { 8000.0, 20, 65, 2500, 40 },   { 22050.0, 20, 24, 908, 41 },  { 44100.0, 10, 6, 454, 21 },
-        { 48000.0, 9, 5, 417, 19 },     { 88200.0, 6, 2, 227, 13 },    { 96000.0, 6, 2, 209, 14 },
-        { 176400.0, 6, 1, 114, 13 },    { 192000.0, 6, 1, 105, 14 },   { 384000.0, 6, 1, 64, 21 },
-        { 768000.0, 6, 1, 64, 36 },
+        {8000.0, 20, 65, 2500, 40}, {22050.0, 20, 24, 908, 41}, {44100.0, 10, 6, 454, 21}, {48000.0, 9, 5, 417, 19},
+        {88200.0, 6, 2, 227, 13},   {96000.0, 6, 2, 209, 14},   {176400.0, 6, 1, 114, 13}, {192000.0, 6, 1, 105, 14},
+        {384000.0, 6, 1, 64, 21},   {768000.0, 6, 1, 64, 36},
     };
     for (const auto& c : cases)
     {
@@ -173,7 +172,7 @@ TEST (DeviceBridge, DesignAndLatencyPerRate)
         EXPECT_EQ (bridge.latency, c.latency);
         EXPECT_EQ (bridge.deviceStep, 728 * std::llround (1000.0 * c.rate));
         EXPECT_EQ (bridge.hostStep, 19200000000LL);
-        EXPECT_EQ (bridge.channelOffset, std::llround (0.5037 * (double) bridge.deviceStep));
+        EXPECT_EQ (bridge.channelOffset, std::llround (0.5037 * (double)bridge.deviceStep));
         for (double v : bridge.input.taps)
             ASSERT_TRUE (std::isfinite (v));
         for (double v : bridge.output.taps)
@@ -205,7 +204,7 @@ TEST (DeviceBridge, RefusesUnsupportedRatesAndStaysSilent)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const double bad[] = { 0.0, -48000.0, nan, inf, -inf, 7999.0, 768001.0, 1e300, 1e-300 };
+    const double bad[] = {0.0, -48000.0, nan, inf, -inf, 7999.0, 768001.0, 1e300, 1e-300};
     for (double rate : bad)
     {
         SCOPED_TRACE (rate);
@@ -220,8 +219,8 @@ TEST (DeviceBridge, RefusesUnsupportedRatesAndStaysSilent)
         bridge.fromDevice (0, l.data(), r.data(), 256);
         for (int i = 0; i < 256; ++i)
         {
-            ASSERT_EQ (l[(size_t) i], 0.0f);
-            ASSERT_EQ (r[(size_t) i], 0.0f);
+            ASSERT_EQ (l[(size_t)i], 0.0f);
+            ASSERT_EQ (r[(size_t)i], 0.0f);
         }
         bridge.reset();
         EXPECT_FALSE (bridge.isPrepared());
@@ -237,7 +236,7 @@ TEST (DeviceBridge, RefusesUnsupportedRatesAndStaysSilent)
 
 TEST (DeviceBridge, DeviceCountIsExactUnderRandomSplits)
 {
-    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 44100.37 };
+    const double rates[] = {22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 44100.37};
     std::mt19937 gen (7);
     for (double rate : rates)
     {
@@ -269,7 +268,7 @@ TEST (DeviceBridge, FirstDeviceSampleWaitsForTheKernelWindow)
 {
     DeviceBridge bridge;
     ASSERT_TRUE (bridge.prepare (48000.0, 64));
-    const float x[16] {};
+    const float x[16]{};
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ (bridge.toDevice (x, 1), 0) << i;
     EXPECT_EQ (bridge.toDevice (x, 1), 1); // the tenth host sample
@@ -281,21 +280,21 @@ TEST (DeviceBridge, InputConverterPassesOneKilohertz)
     EXPECT_NEAR (std::abs (h), 1.0, 2e-3);
     EXPECT_NEAR (std::arg (h), -0.461, 2e-3);
 
-    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    for (double rate : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
     {
         SCOPED_TRACE (rate);
         DeviceBridge bridge;
         ASSERT_TRUE (bridge.prepare (rate, 512));
-        const int n = (int) rate; // one second
+        const int n = (int)rate; // one second
         const auto x = sine (rate, 1000.0, 0.5, n);
-        const auto run = runBridge (bridge, x, { 512 }, loopback);
+        const auto run = runBridge (bridge, x, {512}, loopback);
 
         // Device sample d lies d * deviceStep / hostStep host periods after the first input.
         std::vector<double> t;
         std::vector<float> y;
         for (std::size_t d = run.device.size() / 2; d < run.device.size(); ++d)
         {
-            t.push_back ((double) d * (double) bridge.deviceStep / 1.92e10 / rate);
+            t.push_back ((double)d * (double)bridge.deviceStep / 1.92e10 / rate);
             y.push_back (run.device[d]);
         }
         const auto fit = fitSine (t, y, 2.0 * pi * 1000.0, 0.5);
@@ -315,8 +314,8 @@ TEST (DeviceBridge, DeviceLoopbackHasUnityGainAtOneKilohertz)
     Complex firL = 0.0, firR = 0.0;
     for (int k = 0; k < 65; ++k)
     {
-        firL += tables::outputFirLeft[(size_t) k] * std::pow (z, k);
-        firR += tables::outputFirRight[(size_t) k] * std::pow (z, k);
+        firL += tables::outputFirLeft[(size_t)k] * std::pow (z, k);
+        firR += tables::outputFirRight[(size_t)k] * std::pow (z, k);
     }
     EXPECT_NEAR (std::abs (firR), 1.0, 1e-3);
     EXPECT_NEAR (std::abs (firL), 1.0117, 1e-3);
@@ -327,26 +326,26 @@ TEST (DeviceBridge, DeviceLoopbackHasUnityGainAtOneKilohertz)
     const Complex wantR = common * firR;
     EXPECT_NEAR (std::abs (wantR), 1.0, 3e-3);
 
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    for (double rate : {44100.0, 48000.0, 96000.0})
     {
         SCOPED_TRACE (rate);
         DeviceBridge bridge;
         ASSERT_TRUE (bridge.prepare (rate, 512));
-        const double lagLeft = 2.0 * pi * 1000.0 * ((double) bridge.channelOffset / (double) bridge.deviceStep)
-                               / sv::dsp::deviceRate;
+        const double lagLeft =
+            2.0 * pi * 1000.0 * ((double)bridge.channelOffset / (double)bridge.deviceStep) / sv::dsp::deviceRate;
         const Complex wantL = common * firL * std::polar (1.0, -lagLeft);
 
-        const int n = (int) rate;
+        const int n = (int)rate;
         const auto x = sine (rate, 1000.0, 0.5, n);
-        const auto run = runBridge (bridge, x, { 512 }, loopback);
+        const auto run = runBridge (bridge, x, {512}, loopback);
         // Host output i is read at latency host periods before input sample i.
         std::vector<double> t;
         std::vector<float> yl, yr;
         for (int i = n / 2; i < n; ++i)
         {
-            t.push_back ((double) (i - bridge.latency) / rate);
-            yl.push_back (run.left[(size_t) i]);
-            yr.push_back (run.right[(size_t) i]);
+            t.push_back ((double)(i - bridge.latency) / rate);
+            yl.push_back (run.left[(size_t)i]);
+            yr.push_back (run.right[(size_t)i]);
         }
         const auto fitR = fitSine (t, yr, 2.0 * pi * 1000.0, 0.5);
         const auto fitL = fitSine (t, yl, 2.0 * pi * 1000.0, 0.5);
@@ -368,18 +367,18 @@ TEST (DeviceBridge, ClipReportAndClamp)
     bridge.rangeHigh = fs * 32767.0 * std::ldexp (1.0, -15);
 
     const auto quiet = sine (48000.0, 1000.0, 0.4, 4800);
-    runBridge (bridge, quiet, { 512 }, loopback);
+    runBridge (bridge, quiet, {512}, loopback);
     EXPECT_FALSE (bridge.clipped);
 
     const auto loud = sine (48000.0, 1000.0, 0.8, 4800);
     bridge.reset();
-    const auto open = runBridge (bridge, loud, { 512 }, loopback).device;
+    const auto open = runBridge (bridge, loud, {512}, loopback).device;
     EXPECT_TRUE (bridge.clipped);
 
     bridge.clampEnabled = true;
     bridge.reset();
     EXPECT_FALSE (bridge.clipped);
-    const auto clamped = runBridge (bridge, loud, { 512 }, loopback).device;
+    const auto clamped = runBridge (bridge, loud, {512}, loopback).device;
     EXPECT_TRUE (bridge.clipped);
     ASSERT_EQ (open.size(), clamped.size());
     int low = 0, high = 0;
@@ -387,12 +386,12 @@ TEST (DeviceBridge, ClipReportAndClamp)
     {
         if (open[d] < bridge.rangeLow)
         {
-            ASSERT_EQ (clamped[d], (float) bridge.rangeLow);
+            ASSERT_EQ (clamped[d], (float)bridge.rangeLow);
             ++low;
         }
         else if (open[d] > bridge.rangeHigh)
         {
-            ASSERT_EQ (clamped[d], (float) bridge.rangeHigh);
+            ASSERT_EQ (clamped[d], (float)bridge.rangeHigh);
             ++high;
         }
         else
@@ -406,11 +405,11 @@ TEST (DeviceBridge, ClipReportAndClamp)
     // A range that excludes 0: silence is out of range at every device sample.
     bridge.rangeLow = 0.25;
     bridge.rangeHigh = 0.5;
-    for (bool clamp : { false, true })
+    for (bool clamp : {false, true})
     {
         bridge.clampEnabled = clamp;
         bridge.reset();
-        const auto out = runBridge (bridge, std::vector<float> (2000, 0.0f), { 100 }, loopback).device;
+        const auto out = runBridge (bridge, std::vector<float> (2000, 0.0f), {100}, loopback).device;
         EXPECT_TRUE (bridge.clipped);
         ASSERT_FALSE (out.empty());
         for (float v : out)
@@ -427,14 +426,14 @@ TEST (DeviceBridge, NonFiniteSamplesCountAsZero)
 
     auto x = noise (20000, 3, 0.5f);
     auto dirty = x;
-    for (int i : { 100, 101, 5000, 12345 })
+    for (int i : {100, 101, 5000, 12345})
     {
-        x[(size_t) i] = 0.0f;
-        dirty[(size_t) i] = i % 2 ? nan : -inf;
+        x[(size_t)i] = 0.0f;
+        dirty[(size_t)i] = i % 2 ? nan : -inf;
     }
-    const auto clean = runBridge (bridge, x, { 256 }, loopback);
+    const auto clean = runBridge (bridge, x, {256}, loopback);
     bridge.reset();
-    const auto got = runBridge (bridge, dirty, { 256 }, loopback);
+    const auto got = runBridge (bridge, dirty, {256}, loopback);
     ASSERT_EQ (clean.device, got.device);
     ASSERT_EQ (clean.left, got.left);
     ASSERT_EQ (clean.right, got.right);
@@ -454,9 +453,9 @@ TEST (DeviceBridge, NonFiniteSamplesCountAsZero)
         l = r = bad ? 0.0f : in;
     };
     bridge.reset();
-    const auto a = runBridge (bridge, x, { 256 }, zeroEvery);
+    const auto a = runBridge (bridge, x, {256}, zeroEvery);
     bridge.reset();
-    const auto b = runBridge (bridge, x, { 256 }, poisonEvery);
+    const auto b = runBridge (bridge, x, {256}, poisonEvery);
     ASSERT_EQ (a.left, b.left);
     ASSERT_EQ (a.right, b.right);
     for (float v : b.left)
@@ -470,14 +469,14 @@ TEST (DeviceBridge, AnySplitGivesTheSameOutput)
         l = 0.5f * in;
         r = -in;
     };
-    for (double rate : { 22050.0, 44100.0, 48000.0, 192000.0, 384000.0 })
+    for (double rate : {22050.0, 44100.0, 48000.0, 192000.0, 384000.0})
     {
         SCOPED_TRACE (rate);
         const auto x = noise (30000, 11, 0.7f);
         DeviceBridge whole, split;
         ASSERT_TRUE (whole.prepare (rate, 1024));
         ASSERT_TRUE (split.prepare (rate, 1024));
-        const auto a = runBridge (whole, x, { 1024 }, stage);
+        const auto a = runBridge (whole, x, {1024}, stage);
         std::mt19937 gen (5);
         std::vector<int> sizes;
         for (int i = 0; i < 500; ++i)
@@ -494,11 +493,11 @@ TEST (DeviceBridge, ResetRestartsFromScratch)
     DeviceBridge fresh, used;
     ASSERT_TRUE (fresh.prepare (96000.0, 300));
     ASSERT_TRUE (used.prepare (96000.0, 300));
-    runBridge (used, noise (10000, 1, 0.9f), { 300, 17 }, loopback);
+    runBridge (used, noise (10000, 1, 0.9f), {300, 17}, loopback);
     used.reset();
     const auto x = noise (8000, 2, 0.5f);
-    const auto a = runBridge (fresh, x, { 300 }, loopback);
-    const auto b = runBridge (used, x, { 300 }, loopback);
+    const auto a = runBridge (fresh, x, {300}, loopback);
+    const auto b = runBridge (used, x, {300}, loopback);
     EXPECT_EQ (a.device, b.device);
     EXPECT_EQ (a.left, b.left);
     EXPECT_EQ (a.right, b.right);

@@ -31,9 +31,9 @@ double biquadGain (double b0, double b1, double b2, double a1, double a2, double
 
 std::vector<float> ramp (int n, float sign)
 {
-    std::vector<float> v ((size_t) n);
+    std::vector<float> v ((size_t)n);
     for (int i = 0; i < n; ++i)
-        v[(size_t) i] = sign * (float) (i + 1);
+        v[(size_t)i] = sign * (float)(i + 1);
     return v;
 }
 
@@ -61,8 +61,8 @@ TEST (ReflectionsDelay, TargetFromMilliseconds)
     d.prepare();
     EXPECT_EQ (d.length, 32768);
     const std::pair<double, int> cases[] = {
-        { 10.0, 264 }, { 0.0, 0 },     { 0.5, 13 },  { 1.0, 26 },  { 999.0, 26347 }, { 5000.0, 26347 },
-        { -3.0, 0 },   { notANumber, 0 },     { inf, 0 },   { -inf, 0 },  { 20.02, 528 },
+        {10.0, 264}, {0.0, 0},        {0.5, 13}, {1.0, 26}, {999.0, 26347}, {5000.0, 26347},
+        {-3.0, 0},   {notANumber, 0}, {inf, 0},  {-inf, 0}, {20.02, 528},
     };
     for (const auto& [ms, want] : cases)
     {
@@ -91,8 +91,8 @@ TEST (ReflectionsDelay, ZeroPassesAndDelayShifts)
     d.process (l.data() + 600, r.data() + 600, 400);
     for (int j = 0; j < 1000; ++j)
     {
-        ASSERT_EQ (l[(size_t) j], j < 264 ? 0.0f : l0[(size_t) (j - 264)]);
-        ASSERT_EQ (r[(size_t) j], j < 264 ? 0.0f : r0[(size_t) (j - 264)]);
+        ASSERT_EQ (l[(size_t)j], j < 264 ? 0.0f : l0[(size_t)(j - 264)]);
+        ASSERT_EQ (r[(size_t)j], j < 264 ? 0.0f : r0[(size_t)(j - 264)]);
     }
 }
 
@@ -112,14 +112,14 @@ TEST (ReflectionsDelay, CrossfadeWeightsAndWaitingChange)
     d.setTarget (0.0); // waits for the running crossfade
     d.process (l.data() + 1100, r.data() + 1100, 900);
 
-    auto at = [&] (int t) { return t < 0 ? 0.0f : src[(size_t) t]; };
+    auto at = [&] (int t) { return t < 0 ? 0.0f : src[(size_t)t]; };
     for (int k = 1; k <= 264; ++k)
     {
         const int t = 999 + k;
-        const auto g = (float) std::pow (std::sin (k * pi / 528.0), 2.0);
+        const auto g = (float)std::pow (std::sin (k * pi / 528.0), 2.0);
         const float want = (at (t - 528) - at (t - 264)) * g + at (t - 264);
-        ASSERT_EQ (l[(size_t) t], want) << k;
-        ASSERT_EQ (r[(size_t) t], -want) << k;
+        ASSERT_EQ (l[(size_t)t], want) << k;
+        ASSERT_EQ (r[(size_t)t], -want) << k;
     }
     EXPECT_EQ (l[1000 + 263], at (1000 + 263 - 528)); // the 264th weight is exactly 1
 
@@ -127,11 +127,11 @@ TEST (ReflectionsDelay, CrossfadeWeightsAndWaitingChange)
     for (int k = 1; k <= 264; ++k)
     {
         const int t = 1263 + k;
-        const auto g = (float) std::pow (std::sin (k * pi / 528.0), 2.0);
-        ASSERT_EQ (l[(size_t) t], (at (t) - at (t - 528)) * g + at (t - 528)) << k;
+        const auto g = (float)std::pow (std::sin (k * pi / 528.0), 2.0);
+        ASSERT_EQ (l[(size_t)t], (at (t) - at (t - 528)) * g + at (t - 528)) << k;
     }
     for (int t = 1528; t < total; ++t)
-        ASSERT_EQ (l[(size_t) t], at (t));
+        ASSERT_EQ (l[(size_t)t], at (t));
     EXPECT_EQ (d.countdown, 0);
     EXPECT_EQ (d.current, 0);
 }
@@ -152,7 +152,7 @@ TEST (ReflectionsDelay, ResetClearsAndSnapsToTarget)
     l = ramp (300, 1.0f);
     d.process (l.data(), r.data(), 300);
     for (int j = 0; j < 264; ++j)
-        ASSERT_EQ (l[(size_t) j], 0.0f);
+        ASSERT_EQ (l[(size_t)j], 0.0f);
     EXPECT_EQ (l[264], 1.0f);
 }
 
@@ -161,7 +161,7 @@ TEST (OutputLowpass, DesignIsButterworthAtTheDeviceRate)
     OutputLowpass lp;
     EXPECT_EQ (lp.on, 0);
     EXPECT_EQ (lp.cutoffKHz, -1.0);
-    for (double khz : { 2.0, 0.5, 8.0, 11.9 })
+    for (double khz : {2.0, 0.5, 8.0, 11.9})
     {
         SCOPED_TRACE (khz);
         lp.configure (khz);
@@ -179,7 +179,7 @@ TEST (OutputLowpass, DesignIsButterworthAtTheDeviceRate)
 
     // Off at the threshold and for non-finite cutoffs; the design stays.
     const double b0 = lp.b0;
-    for (double khz : { 11.999999999, 12.0, 40.0, notANumber, inf })
+    for (double khz : {11.999999999, 12.0, 40.0, notANumber, inf})
     {
         lp.configure (11.9);
         lp.configure (khz);
@@ -203,8 +203,8 @@ TEST (OutputLowpass, FadesInAndOutOver264Samples)
     std::vector<float> l (n), r (n);
     for (int j = 0; j < n; ++j)
     {
-        l[(size_t) j] = std::sin (0.3f * (float) j);
-        r[(size_t) j] = (j % 7) * 0.125f - 0.4f;
+        l[(size_t)j] = std::sin (0.3f * (float)j);
+        r[(size_t)j] = (j % 7) * 0.125f - 0.4f;
     }
     const auto l0 = l, r0 = r;
     lp.process (l.data(), r.data(), 100);
@@ -214,9 +214,9 @@ TEST (OutputLowpass, FadesInAndOutOver264Samples)
     for (int j = 0; j < n; ++j)
     {
         const double mix = std::min (j + 1, 264) / 264.0;
-        const double xl = l0[(size_t) j], xr = r0[(size_t) j];
-        ASSERT_EQ (l[(size_t) j], (float) (xl + (refL.step (lp, xl) - xl) * mix)) << j;
-        ASSERT_EQ (r[(size_t) j], (float) (xr + (refR.step (lp, xr) - xr) * mix)) << j;
+        const double xl = l0[(size_t)j], xr = r0[(size_t)j];
+        ASSERT_EQ (l[(size_t)j], (float)(xl + (refL.step (lp, xl) - xl) * mix)) << j;
+        ASSERT_EQ (r[(size_t)j], (float)(xr + (refR.step (lp, xr) - xr) * mix)) << j;
     }
     EXPECT_EQ (lp.position, 264);
 
@@ -228,12 +228,12 @@ TEST (OutputLowpass, FadesInAndOutOver264Samples)
     for (int j = 0; j < n; ++j)
     {
         const double mix = std::max (263 - j, 0) / 264.0;
-        const double xl = l0[(size_t) j];
+        const double xl = l0[(size_t)j];
         const double y = refL.step (lp, xl);
         if (j < 263)
-            ASSERT_EQ (l[(size_t) j], (float) (xl + (y - xl) * mix)) << j;
+            ASSERT_EQ (l[(size_t)j], (float)(xl + (y - xl) * mix)) << j;
         else
-            ASSERT_EQ (l[(size_t) j], l0[(size_t) j]) << j;
+            ASSERT_EQ (l[(size_t)j], l0[(size_t)j]) << j;
     }
     EXPECT_EQ (lp.position, 0);
     EXPECT_EQ (lp.stateLeft[0], 0.0);
@@ -265,7 +265,7 @@ TEST (OutputLowpass, CutoffChangeWhileOnDoesNotFade)
 
 TEST (OutputNoise, FilterAndLevel)
 {
-    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0 })
+    for (double rate : {22050.0, 44100.0, 48000.0, 96000.0})
     {
         SCOPED_TRACE (rate);
         OutputNoise noise;
@@ -293,11 +293,11 @@ TEST (OutputNoise, FilterAndLevel)
         // About 100 dB below full scale, measured.
         noise.setFullScale (0.5f);
         std::vector<float> l (1 << 17, 0.0f);
-        noise.process (l.data(), nullptr, (int) l.size());
+        noise.process (l.data(), nullptr, (int)l.size());
         double sum = 0.0;
         for (float v : l)
-            sum += (double) v * v;
-        EXPECT_NEAR (std::sqrt (sum / (double) l.size()) / (0.5 * 9.988148764833458e-06), 1.0, 0.03);
+            sum += (double)v * v;
+        EXPECT_NEAR (std::sqrt (sum / (double)l.size()) / (0.5 * 9.988148764833458e-06), 1.0, 0.03);
     }
 }
 
@@ -305,25 +305,25 @@ TEST (OutputNoise, FirstSamplesFromTheSeeds)
 {
     OutputNoise noise;
     noise.prepare (48000.0);
-    const std::uint32_t wantLeft[] = { 0x510c4619u, 0xe02e553eu, 0x7bb98f3au };
-    const std::uint32_t wantRight[] = { 0x687c5338u, 0xa17f6495u, 0xf051ae03u };
+    const std::uint32_t wantLeft[] = {0x510c4619u, 0xe02e553eu, 0x7bb98f3au};
+    const std::uint32_t wantRight[] = {0x687c5338u, 0xa17f6495u, 0xf051ae03u};
 
     std::vector<float> l (3, 0.25f), r (3, 0.0f);
     noise.process (l.data(), r.data(), 3);
     double z1 = 0.0, z2 = 0.0, w1 = 0.0, w2 = 0.0;
     for (int i = 0; i < 3; ++i)
     {
-        const double ul = (double) (std::int32_t) wantLeft[i] / 2147483648.0;
+        const double ul = (double)(std::int32_t)wantLeft[i] / 2147483648.0;
         const double yl = noise.b0 * ul + z1;
         z1 = noise.b1 * ul - noise.a1 * yl + z2;
         z2 = noise.b2 * ul - noise.a2 * yl;
-        EXPECT_EQ (l[(size_t) i], 0.25f + (float) (yl * noise.gain)) << i;
+        EXPECT_EQ (l[(size_t)i], 0.25f + (float)(yl * noise.gain)) << i;
 
-        const double ur = (double) (std::int32_t) wantRight[i] / 2147483648.0;
+        const double ur = (double)(std::int32_t)wantRight[i] / 2147483648.0;
         const double yr = noise.b0 * ur + w1;
         w1 = noise.b1 * ur - noise.a1 * yr + w2;
         w2 = noise.b2 * ur - noise.a2 * yr;
-        EXPECT_EQ (r[(size_t) i], (float) (yr * noise.gain)) << i;
+        EXPECT_EQ (r[(size_t)i], (float)(yr * noise.gain)) << i;
     }
     EXPECT_EQ (noise.seed[0], wantLeft[2]);
     EXPECT_EQ (noise.seed[1], wantRight[2]);
@@ -352,7 +352,7 @@ TEST (OutputNoise, FullScale)
     noise.setFullScale (2.0f);
     EXPECT_EQ (noise.fullScale, 2.0);
     EXPECT_EQ (noise.gain, 2.0 * level);
-    for (float fs : { 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    for (float fs : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
     {
         noise.setFullScale (fs);
         EXPECT_EQ (noise.fullScale, 1.0) << fs;
