@@ -1,4 +1,5 @@
 #include "params/FaderLaw.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -75,4 +76,14 @@ TEST (FaderLaw, MarkInvertsDb)
     EXPECT_EQ (sv::params::gainMark (nanF), 0.0f);
     EXPECT_NEAR (sv::params::gainMark (-10.0f), positionOfMark (688.0f), 1e-7f);
     EXPECT_NEAR (sv::params::gainMark (-75.0f), positionOfMark (1199.0f), 1e-7f);
+}
+
+TEST (FaderLaw, GainDoesNotAllocate)
+{
+    float sum = 0.0f;
+    sv::test::AllocationScope scope;
+    for (int i = 0; i <= 100; ++i)
+        sum += sv::params::faderGain ((float)i / 100.0f);
+    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_GT (sum, 0.0f);
 }

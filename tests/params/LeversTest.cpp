@@ -1,4 +1,5 @@
 #include "params/Levers.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -136,4 +137,17 @@ TEST (Levers, SnapToStep)
         if (c.found)
             EXPECT_EQ (match.step, c.step) << (int)c.program << " " << (int)c.joy << " " << c.x;
     }
+}
+
+TEST (Levers, AudioThreadLookupsDoNotAllocate)
+{
+    double sum = 0.0;
+    sv::test::AllocationScope scope;
+    for (int p = 0; p < sv::params::programCount; ++p)
+        for (int j = 0; j < sv::params::joyCount; ++j)
+            for (int s = -1; s <= 16; ++s)
+                sum += sv::params::stepValue (static_cast<Program> (p), static_cast<Joy> (j), s);
+    sum += sv::params::rtStepsFor (Program::L)[3];
+    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_GT (sum, 0.0);
 }
