@@ -1,5 +1,6 @@
 #include "dsp/SCore.h"
 #include "dsp/SCoreTables.h"
+#include "params/Levers.h"
 
 #include "SCoreTestData.h"
 #include "support/AllocationCounter.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -401,4 +403,53 @@ TEST (SCoreProcess, WritePositionWraps)
     EXPECT_GE (core.writePos, 0);
     EXPECT_LT (core.writePos, 2048);
     EXPECT_EQ (core.writePos, 5000 % 2048);
+}
+
+namespace
+{
+/** Largest magnitude over frequency of one comb cell's loop: its gain times its sections. */
+double peakLoopGain (const SCore::Cell& cell)
+{
+    double peak = 0.0;
+    for (int k = 0; k <= 512; ++k)
+    {
+        const auto z1 = std::polar (1.0, -3.141592653589793 * k / 512.0);
+        std::complex<double> h (cell.gain, 0.0);
+        for (int s = 0; s < cell.count; ++s)
+        {
+            const auto& sec = cell.sections[(size_t) s];
+            h *= (sec.b0 + sec.b1 * z1) / (1.0 + sec.a1 * z1);
+        }
+        peak = std::max (peak, std::abs (h));
+    }
+    return peak;
+}
+} // namespace
+
+TEST (SCoreLaw, EveryLoopGainBelowOneForAllLeverCombinations)
+{
+    SCore core;
+    double worst = 0.0;
+    for (int lf = 0; lf < 16; ++lf)
+        for (int rt = 0; rt < 16; ++rt)
+            for (int hf = 0; hf < 10; ++hf)
+            {
+                sv::dsp::Settings s;
+                s.lf = sv::params::lfStepsX[(size_t) lf];
+                s.rt = sv::params::rtStepsS[(size_t) rt];
+                s.hf = (hf + 1) * 0.1;
+                for (bool sixteen : { false, true })
+                {
+                    s.sixteenBit = sixteen;
+                    core.setSettings (s);
+                    for (const auto* set : { &core.coefs, &core.coefs16 })
+                        for (const auto& cell : set->cells)
+                        {
+                            const double g = peakLoopGain (cell);
+                            worst = std::max (worst, g);
+                            ASSERT_LT (g, 1.0) << "lf " << lf << " rt " << rt << " hf " << hf << " 16-bit " << sixteen;
+                        }
+                }
+            }
+    EXPECT_GT (worst, 0.5);
 }
