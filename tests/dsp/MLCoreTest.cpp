@@ -454,6 +454,22 @@ TEST (MLCoreProcess, ImpulseStartsWithTheScaledKernel)
             // The second cluster tap (sign +) starts the kernel again.
             EXPECT_EQ (out.left[(size_t)firstL], (float)(ampl * t.kernel[0]));
             EXPECT_EQ (out.right[(size_t)firstR], (float)(ampl * t.kernel[0]));
+
+            // The diffused impulse g^3 enters every line at once; the first tap of each side
+            // (line 2, sign +) brings it out through the kernel, clear of the cluster taps.
+            const double g = MLCore::g;
+            const double y3 = g * (g * g);
+            const double stored = (float)(sixteenBit ? core.quantise (y3, 1) : y3);
+            const double j = core.loopOutGain * stored;
+            std::vector<float> longIn (2400, 0.0f);
+            longIn[0] = 1.0f;
+            core.reset();
+            const auto longOut = run (core, longIn);
+            for (int k = 0; k < len; ++k)
+            {
+                EXPECT_EQ (longOut.left[(size_t)(t.tapLDelay[0] + k)], (float)(t.kernel[(size_t)k] * j)) << k;
+                EXPECT_EQ (longOut.right[(size_t)(t.tapRDelay[0] + k)], (float)(t.kernel[(size_t)k] * j)) << k;
+            }
         }
 }
 
