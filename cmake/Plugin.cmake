@@ -41,7 +41,7 @@ target_compile_definitions(SOLVANE PUBLIC ${SV_JUCE_DEFINITIONS})
 # The panel images, once they exist, compiled in as binary data.
 file(GLOB SV_ASSET_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*.png)
 if(SV_ASSET_FILES)
-    juce_add_binary_data(sv_assets NAMESPACE sv_assets HEADER_NAME SolvaneAssets.h SOURCES ${SV_ASSET_FILES})
+    juce_add_binary_data(sv_assets NAMESPACE BinaryData HEADER_NAME BinaryData.h SOURCES ${SV_ASSET_FILES})
     set_target_properties(sv_assets PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_link_libraries(SOLVANE PUBLIC sv_assets)
     target_compile_definitions(SOLVANE PUBLIC SV_HAS_ASSETS=1)
