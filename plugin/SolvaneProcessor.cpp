@@ -1,28 +1,496 @@
 #include "plugin/SolvaneProcessor.h"
 
+#include "params/FaderLaw.h"
+#include "params/Levers.h"
+#include "params/ParameterLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int workingChannels = 11;
+constexpr double vuTauSeconds = 0.045180726796388626;
+constexpr float clipThreshold = 0.999f;
+
+// Working channels of the scratch buffer.
+enum Channel
+{
+    engine0In = 0,
+    engine1In = 1,
+    engine0Left = 2,
+    engine0Right = 3,
+    engine1Left = 4,
+    engine1Right = 5,
+    transformerAmount = 6,
+    detector = 7,
+    dryLeftDelayed = 8,
+    dryRightDelayed = 9,
+    dryGainDelayed = 10
+};
+
+float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+float clampWidth (float width) noexcept
+{
+    return std::clamp (width, 0.0f, 200.0f);
+}
+
+float onOff (float value) noexcept
+{
+    return value >= 0.5f ? 1.0f : 0.0f;
+}
+
+int roundedStep (float value, int highest) noexcept
+{
+    return juce::roundToInt (std::clamp (value, 0.0f, static_cast<float> (highest)));
+}
+} // namespace
+
 SolvaneProcessor::SolvaneProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "STATE", sv::params::createLayout()),
+      rawProgram (rawValue ("program")),
+      rawMix (rawValue ("mix")),
+      rawPan (rawValue ("pan")),
+      rawInputGain (rawValue ("inputGain")),
+      rawOutputGain (rawValue ("outputGain")),
+      rawPower (rawValue ("power")),
+      rawTransformer (rawValue ("transformer")),
+      rawTrueStereo (rawValue ("trueStereo")),
+      rawSixteenBit (rawValue ("sixteenBit")),
+      rawStereoWidth (rawValue ("stereoWidth")),
+      rawDuckEnabled (rawValue ("duckEnabled")),
+      rawDuckRangeDb (rawValue ("duckRangeDb")),
+      rawDuckThresholdDb (rawValue ("duckThresholdDb")),
+      rawDuckAttackMs (rawValue ("duckAttackMs")),
+      rawDuckReleaseMs (rawValue ("duckReleaseMs")),
+      rawLowpass (rawValue ("lowpass")),
+      rawDelay (rawValue ("delay")),
+      rawAmpl (rawValue ("ampl")),
+      rawLf (rawValue ("lf")),
+      rawRt (rawValue ("rt")),
+      rawHf (rawValue ("hf"))
 {
+    meterCalIndex.store (2, std::memory_order_relaxed);
+    fullScaleGain.store (0.35523435f, std::memory_order_relaxed);
 }
 
 SolvaneProcessor::~SolvaneProcessor() = default;
 
-void SolvaneProcessor::prepareToPlay (double, int) {}
-
-void SolvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+SolvaneProcessor::RawValue SolvaneProcessor::rawValue (const char* id) const
 {
-    buffer.clear();
+    auto* parameter = parameters.getParameter (id);
+    jassert (parameter != nullptr);
+    return { parameters.getRawParameterValue (id), parameter->convertFrom0to1 (parameter->getDefaultValue()) };
 }
 
+float SolvaneProcessor::RawValue::load() const noexcept
+{
+    const float v = value->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? v : fallback;
+}
+
+//==============================================================================
+void SolvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (! std::isfinite (sampleRate) || ! (sampleRate > 0.0))
+    {
+        // Unprepared: processBlock outputs silence until a usable rate arrives.
+        scratch.setSize (0, 0);
+        return;
+    }
+
+    const int block = std::max (maximumExpectedSamplesPerBlock, 1);
+
+    for (auto& engine : engines)
+        engine.prepare (sampleRate, block);
+
+    for (auto& transformer : transformers)
+        transformer.prepare (sampleRate);
+
+    widener.prepare (sampleRate, clampWidth (rawStereoWidth.load()));
+    ducker.prepare (sampleRate);
+
+    const auto resetRamp = [sampleRate] (juce::SmoothedValue<float>& ramp, double seconds, float value)
+    {
+        ramp.reset (sampleRate, seconds);
+        ramp.setCurrentAndTargetValue (value);
+    };
+    const auto pan = sv::dsp::panLaw (rawPan.load());
+    resetRamp (inputGainRamp, 0.02, sv::params::faderGain (rawInputGain.load()));
+    resetRamp (outputGainRamp, 0.02, sv::params::faderGain (rawOutputGain.load()));
+    resetRamp (mixRamp, 0.02, rawMix.load());
+    resetRamp (panLeftRamp, 0.02, pan.left);
+    resetRamp (panRightRamp, 0.02, pan.right);
+    resetRamp (powerRamp, 0.02, onOff (rawPower.load()));
+    resetRamp (transformerRamp, 0.02, onOff (rawTransformer.load()));
+    resetRamp (engineFade, 0.01, 1.0f);
+    trueStereoFade.reset (sampleRate, 0.02);
+
+    if (scratch.getNumChannels() != workingChannels || scratch.getNumSamples() != block)
+        scratch.setSize (workingChannels, block);
+
+    vuTauSamples = sampleRate * vuTauSeconds;
+    vuStage2 = 0.0f;
+    vuStage1 = 0.0f;
+    meterLevel.store (0.0f);
+    clipFlag.store (false);
+
+    trueStereoActive =
+        getTotalNumInputChannels() >= 2 && getTotalNumOutputChannels() >= 2 && rawTrueStereo.load() >= 0.5f;
+    trueStereoFade.setCurrentAndTargetValue (trueStereoActive ? 1.0f : 0.0f);
+
+    lastKey = {};
+    applyParameters();
+    ducker.gain = 1.0f;
+
+    for (auto& engine : engines)
+        engine.reset();
+
+    const int latency = std::max (engines[0].latencySamples(), 0);
+    dryLeft.assign ((size_t) latency, 0.0f);
+    dryRight.assign ((size_t) latency, 0.0f);
+    dryGain.assign ((size_t) latency, 1.0f);
+    dryPos = 0;
+
+    setLatencySamples (latency);
+}
+
+//==============================================================================
+void SolvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int total = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    if (total <= 0 || channels <= 0)
+        return;
+
+    const int block = scratch.getNumSamples();
+    if (block == 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const int numIn = std::min (getTotalNumInputChannels(), channels);
+    const int numOut = std::min (getTotalNumOutputChannels(), channels);
+    auto* const* host = buffer.getArrayOfWritePointers();
+
+    for (int pos = 0; pos < total;)
+    {
+        const int n = std::min (block, total - pos);
+        float* chunk[2] = { host[0] + pos, channels > 1 ? host[1] + pos : nullptr };
+        processChunk (chunk, numIn, numOut, n);
+        pos += n;
+    }
+}
+
+void SolvaneProcessor::processChunk (float* const* channels, int numIn, int numOut, int n) noexcept
+{
+    const bool request =
+        getTotalNumInputChannels() >= 2 && getTotalNumOutputChannels() >= 2 && rawTrueStereo.load() >= 0.5f;
+    trueStereoFade.setTargetValue (request ? 1.0f : 0.0f);
+    switchEngines (request);
+
+    applyParameters();
+
+    const float* inL = numIn >= 1 ? channels[0] : nullptr;
+    const float* inR = numIn >= 2 ? channels[1] : inL;
+    float peak = 0.0f;
+    float sum = 0.0f;
+    inputStage (inL, inR, n, peak, sum);
+
+    const bool clipped = peak >= clipThreshold;
+    const float rms = std::sqrt (sum / static_cast<float> (n));
+    if (std::isfinite (rms))
+    {
+        const float alpha = 1.0f - std::exp (static_cast<float> (-static_cast<double> (n) / vuTauSamples));
+        vuStage1 = rms * alpha + vuStage1 * (1.0f - alpha);
+        vuStage2 = vuStage2 * (1.0f - alpha) + vuStage1 * alpha;
+        meterLevel.store (vuStage2, std::memory_order_relaxed);
+    }
+
+    auto* s = scratch.getArrayOfWritePointers();
+    engines[0].process (s[engine0In], s[engine0Left], s[engine0Right], n);
+    if (trueStereoActive)
+        engines[1].process (s[engine1In], s[engine1Left], s[engine1Right], n);
+
+    const bool report0 = engines[0].clipReport();
+    const bool report1 = engines[1].clipReport();
+    if (clipped || report0 || (trueStereoActive && report1))
+        clipFlag.store (true, std::memory_order_relaxed);
+
+    float* wetLeft = s[engine0Left];
+    float* wetRight = trueStereoActive ? s[engine1Right] : s[engine0Right];
+    auto& rightModel = trueStereoActive ? transformers[1] : transformers[0];
+    const float* amount = s[transformerAmount];
+    for (int i = 0; i < n; ++i)
+    {
+        const float yl = transformers[0].processOutput (0, wetLeft[i]);
+        const float yr = rightModel.processOutput (1, wetRight[i]);
+        wetLeft[i] += amount[i] * (yl - wetLeft[i]);
+        wetRight[i] += amount[i] * (yr - wetRight[i]);
+    }
+
+    ducker.process (s[detector], wetLeft, wetRight, n);
+
+    widener.setWidth (clampWidth (rawStereoWidth.load()));
+    if (numOut >= 2)
+        widener.process (wetLeft, wetRight, n);
+
+    if (numOut >= 1)
+        finalMix (channels[0], numOut >= 2 ? channels[1] : nullptr, n);
+}
+
+void SolvaneProcessor::switchEngines (bool request) noexcept
+{
+    if (trueStereoActive == request)
+    {
+        engineFade.setTargetValue (1.0f);
+        return;
+    }
+
+    if (engineFade.getTargetValue() > 0.0f)
+    {
+        engineFade.setTargetValue (0.0f);
+        return;
+    }
+
+    if (engineFade.isSmoothing())
+        return;
+
+    engines[1].reset();
+    transformers[1].clearState();
+    lastKey = {};
+    trueStereoActive = request;
+    engineFade.setTargetValue (1.0f);
+}
+
+void SolvaneProcessor::inputStage (const float* inL, const float* inR, int n, float& peak, float& sum) noexcept
+{
+    auto* s = scratch.getArrayOfWritePointers();
+    const auto lineLength = static_cast<std::uint64_t> (dryLeft.size());
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = inputGainRamp.getNextValue();
+        const float a = transformerRamp.getNextValue();
+
+        // A non-finite sample counts as silence everywhere, the dry path included.
+        const float xL = inL != nullptr ? finiteOrZero (inL[i]) : 0.0f;
+        const float xR = inR != nullptr ? finiteOrZero (inR[i]) : 0.0f;
+
+        if (lineLength > 0)
+        {
+            s[dryLeftDelayed][i] = dryLeft[dryPos];
+            s[dryRightDelayed][i] = dryRight[dryPos];
+            s[dryGainDelayed][i] = dryGain[dryPos];
+            dryLeft[dryPos] = xL;
+            dryRight[dryPos] = xR;
+            dryGain[dryPos] = g;
+            if (++dryPos == lineLength)
+                dryPos = 0;
+        }
+        else
+        {
+            s[dryLeftDelayed][i] = xL;
+            s[dryRightDelayed][i] = xR;
+            s[dryGainDelayed][i] = g;
+        }
+
+        const float m = (xL + xR) * 0.5f * g;
+        const float m2 = m * m;
+        if (std::isfinite (m2))
+        {
+            peak = std::max (peak, std::abs (m));
+            sum += m2;
+        }
+
+        const float lg = xL * g;
+        const float rg = xR * g;
+        s[detector][i] = std::max (std::abs (lg), std::abs (rg));
+        s[transformerAmount][i] = a;
+
+        if (! trueStereoActive)
+        {
+            s[engine0In][i] = m + a * (transformers[0].processInput (m) - m);
+        }
+        else
+        {
+            s[engine0In][i] = lg + a * (transformers[0].processInput (lg) - lg);
+            s[engine1In][i] = rg + a * (transformers[1].processInput (rg) - rg);
+        }
+    }
+}
+
+void SolvaneProcessor::finalMix (float* outL, float* outR, int n) noexcept
+{
+    const auto* s = scratch.getArrayOfReadPointers();
+    const float* wetLeft = s[engine0Left];
+    const float* wetRight = trueStereoActive ? s[engine1Right] : s[engine0Right];
+    const float* dl = s[dryLeftDelayed];
+    const float* dr = s[dryRightDelayed];
+    const float* dg = s[dryGainDelayed];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float mix = mixRamp.getNextValue();
+        const float outputGain = outputGainRamp.getNextValue();
+        const float power = powerRamp.getNextValue();
+        const float panLeft = panLeftRamp.getNextValue();
+        const float panRight = panRightRamp.getNextValue();
+        const float fade = engineFade.getNextValue();
+        const float dm = sv::dsp::dryMono (dl[i], dr[i], dg[i]);
+
+        if (outR == nullptr)
+        {
+            outL[i] = sv::dsp::finalMixMono (wetLeft[i], wetRight[i], dm, dl[i], mix, outputGain, power);
+            continue;
+        }
+
+        const float t = trueStereoFade.getNextValue();
+        const float xl = sv::dsp::dryStereoSide (dl[i], dm, dg[i], t);
+        const float xr = sv::dsp::dryStereoSide (dr[i], dm, dg[i], t);
+        outL[i] = sv::dsp::finalMixSide (xl, wetLeft[i], dl[i], mix, panLeft, fade, outputGain, power);
+        outR[i] = sv::dsp::finalMixSide (xr, wetRight[i], dr[i], mix, panRight, fade, outputGain, power);
+    }
+}
+
+//==============================================================================
+void SolvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int total = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    if (total <= 0 || channels <= 0)
+        return;
+
+    if (scratch.getNumSamples() == 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const int numIn = std::min (getTotalNumInputChannels(), channels);
+    const int numOut = std::min (getTotalNumOutputChannels(), channels);
+    auto* const* host = buffer.getArrayOfWritePointers();
+    float* chunk[2] = { host[0], channels > 1 ? host[1] : nullptr };
+    bypassChunk (chunk, numIn, numOut, total);
+}
+
+void SolvaneProcessor::bypassChunk (float* const* channels, int numIn, int numOut, int n) noexcept
+{
+    const float* inL = numIn >= 1 ? channels[0] : nullptr;
+    const float* inR = numIn >= 2 ? channels[1] : inL;
+    const auto lineLength = static_cast<std::uint64_t> (dryLeft.size());
+    const float g = inputGainRamp.getCurrentValue();
+
+    for (int i = 0; i < n; ++i)
+    {
+        float l = inL != nullptr ? finiteOrZero (inL[i]) : 0.0f;
+        float r = inR != nullptr ? finiteOrZero (inR[i]) : 0.0f;
+
+        if (lineLength > 0)
+        {
+            std::swap (l, dryLeft[dryPos]);
+            std::swap (r, dryRight[dryPos]);
+            dryGain[dryPos] = g;
+            if (++dryPos == lineLength)
+                dryPos = 0;
+        }
+
+        if (numOut >= 1)
+            channels[0][i] = l;
+        if (numOut >= 2)
+            channels[1][i] = r;
+    }
+}
+
+//==============================================================================
+SolvaneProcessor::SettingsKey SolvaneProcessor::currentKey() const noexcept
+{
+    SettingsKey key;
+    key.program = roundedStep (rawProgram.load(), sv::params::programCount - 1);
+    key.sixteenBit = rawSixteenBit.load() >= 0.5f;
+    key.steps[0] = roundedStep (rawLowpass.load(), 7);
+    key.steps[1] = roundedStep (rawDelay.load(), 999);
+    key.steps[2] = roundedStep (rawAmpl.load(), 10);
+    key.steps[3] = roundedStep (rawLf.load(), 15);
+    key.steps[4] = roundedStep (rawRt.load(), 15);
+    key.steps[5] = roundedStep (rawHf.load(), key.program == static_cast<int> (sv::params::Program::N) ? 10 : 9);
+    return key;
+}
+
+sv::dsp::Settings SolvaneProcessor::settingsFor (const SettingsKey& key) noexcept
+{
+    using sv::params::Joy;
+    const auto program = static_cast<sv::params::Program> (key.program);
+    const auto value = [&] (Joy joy) { return sv::params::stepValue (program, joy, key.steps[(size_t) joy]); };
+
+    sv::dsp::Settings s;
+    s.program = key.program;
+    s.lowpassKHz = value (Joy::Lowpass);
+    s.delayMs = value (Joy::Delay);
+    s.ampl = value (Joy::Ampl);
+    s.lf = value (Joy::LF);
+    s.rt = value (Joy::RT);
+    s.hf = value (Joy::HF);
+    s.sixteenBit = key.sixteenBit;
+    s.steps = key.steps;
+    return s;
+}
+
+void SolvaneProcessor::sendSettings (int engine, const sv::dsp::Settings& settings) noexcept
+{
+    engines[(size_t) engine].setSettings (settings);
+    ++settingsSent[(size_t) engine];
+}
+
+void SolvaneProcessor::applyParameters() noexcept
+{
+    const auto key = currentKey();
+    if (! (key == lastKey))
+    {
+        lastKey = key;
+        const auto settings = settingsFor (key);
+        sendSettings (0, settings);
+        if (trueStereoActive)
+            sendSettings (1, settings);
+    }
+
+    inputGainRamp.setTargetValue (sv::params::faderGain (rawInputGain.load()));
+    outputGainRamp.setTargetValue (sv::params::faderGain (rawOutputGain.load()));
+    mixRamp.setTargetValue (rawMix.load());
+    powerRamp.setTargetValue (onOff (rawPower.load()));
+    transformerRamp.setTargetValue (onOff (rawTransformer.load()));
+
+    ducker.setParameters (rawDuckEnabled.load() >= 0.5f, rawDuckRangeDb.load(), rawDuckThresholdDb.load(),
+                          rawDuckAttackMs.load(), rawDuckReleaseMs.load());
+
+    const float fullScale = fullScaleGain.load (std::memory_order_relaxed);
+    engines[0].setFullScale (fullScale);
+    engines[1].setFullScale (fullScale);
+    transformers[0].setFullScale (fullScale);
+    transformers[1].setFullScale (fullScale);
+
+    const auto pan = sv::dsp::panLaw (rawPan.load());
+    panLeftRamp.setTargetValue (pan.left);
+    panRightRamp.setTargetValue (pan.right);
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* SolvaneProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
 }
-
-void SolvaneProcessor::getStateInformation (juce::MemoryBlock&) {}
-void SolvaneProcessor::setStateInformation (const void*, int) {}
 
 bool SolvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -33,6 +501,23 @@ bool SolvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return (in == mono && out == mono) || (in == mono && out == stereo) || (in == stereo && out == stereo);
 }
 
+//==============================================================================
+// Saved state: the parameter tree as JUCE's binary XML.
+
+void SolvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void SolvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new SolvaneProcessor();

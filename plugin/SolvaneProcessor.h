@@ -1,18 +1,41 @@
 #pragma once
 
+#include "dsp/ReverbEngine.h"
+#include "plugin/OutputStage.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The plug-in's audio processor. */
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/** The plug-in's audio processor: parameters, the two reverb engines, the output stage
+    and the input meter. */
 class SolvaneProcessor : public juce::AudioProcessor
 {
 public:
+    /** What the engines were last told: the rounded program, the 16-bit switch and the
+        clamped lever steps. A program of -1 means nothing was sent since the last
+        invalidation. */
+    struct SettingsKey
+    {
+        std::int32_t program = -1;
+        bool sixteenBit = false;
+        std::array<std::int32_t, 6> steps {};
+
+        bool operator== (const SettingsKey&) const = default;
+    };
+
     SolvaneProcessor();
     ~SolvaneProcessor() override;
 
     const juce::String getName() const override { return "SOLVANE"; }
-    void prepareToPlay (double sampleRate, int maximumBlock) override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** The host's own bypass: the raw input delayed by the latency, as with power off. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override { return 21.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -24,9 +47,82 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int size) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Reads the parameters once and hands them to the engines, the ramps, the ducker
+        and the transformer models. Audio thread, or prepareToPlay. */
+    void applyParameters() noexcept;
+
+    /** The key the current raw values give; a non-finite value counts as its default. */
+    SettingsKey currentKey() const noexcept;
+    /** The engine settings record of a key. */
+    static sv::dsp::Settings settingsFor (const SettingsKey& key) noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+
 private:
+    /** A parameter's raw value with its default, used in place of a non-finite value. */
+    struct RawValue
+    {
+        std::atomic<float>* value = nullptr;
+        float fallback = 0.0f;
+
+        float load() const noexcept;
+    };
+
+    RawValue rawValue (const char* id) const;
+    void switchEngines (bool request) noexcept;
+    void processChunk (float* const* channels, int numIn, int numOut, int n) noexcept;
+    void inputStage (const float* inL, const float* inR, int n, float& peak, float& sum) noexcept;
+    void finalMix (float* outL, float* outR, int n) noexcept;
+    void bypassChunk (float* const* channels, int numIn, int numOut, int n) noexcept;
+    void sendSettings (int engine, const sv::dsp::Settings& settings) noexcept;
+
+    std::array<sv::dsp::ReverbEngine, 2> engines;
+    std::array<sv::dsp::TransformerModel, 2> transformers;
+    sv::dsp::StereoWidener widener;
+    sv::dsp::Ducker ducker;
+
+    juce::SmoothedValue<float> inputGainRamp;
+    juce::SmoothedValue<float> outputGainRamp;
+    juce::SmoothedValue<float> mixRamp;
+    juce::SmoothedValue<float> panLeftRamp;
+    juce::SmoothedValue<float> panRightRamp;
+    juce::SmoothedValue<float> powerRamp;
+    juce::SmoothedValue<float> transformerRamp;
+    juce::SmoothedValue<float> engineFade;
+    juce::SmoothedValue<float> trueStereoFade;
+
+    juce::AudioBuffer<float> scratch;
+
+public:
+    /** VU level of the gained mono input, for the editor's meter. */
+    std::atomic<float> meterLevel { 0.0f };
+    /** Set when a chunk clipped; the editor exchanges it with false. */
+    std::atomic<bool> clipFlag { false };
+    /** Meter calibration index 0..5 and its converter full scale. */
+    std::atomic<int> meterCalIndex { 2 };
+    std::atomic<float> fullScaleGain { 0.35523435f };
+
+private:
+    float vuStage2 = 0.0f;
+    float vuStage1 = 0.0f;
+    double vuTauSamples = 1.0;
+    bool trueStereoActive = false;
+    SettingsKey lastKey;
+
+    std::vector<float> dryLeft, dryRight, dryGain;
+    std::uint64_t dryPos = 0;
+
+    RawValue rawProgram, rawMix, rawPan, rawInputGain, rawOutputGain, rawPower, rawTransformer, rawTrueStereo,
+        rawSixteenBit, rawStereoWidth, rawDuckEnabled, rawDuckRangeDb, rawDuckThresholdDb, rawDuckAttackMs,
+        rawDuckReleaseMs, rawLowpass, rawDelay, rawAmpl, rawLf, rawRt, rawHf;
+
+    /** Settings records handed to each engine since construction; read by the tests. */
+    std::array<std::uint64_t, 2> settingsSent {};
+
+    friend struct SolvaneProcessorTestAccess;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SolvaneProcessor)
 };
