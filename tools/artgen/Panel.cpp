@@ -256,7 +256,7 @@ void drawDisplays (juce::Graphics& g)
         g.setColour (inkDim);
         g.strokePath (bracket, juce::PathStrokeType (2.6f));
         if (*link.unit != 0)
-            drawPrinted (g, link.unit, 15.0f, right, y - 16.0f, juce::Justification::right, inkDim, true);
+            drawPrinted (g, link.unit, 15.0f, right, y + 26.0f, juce::Justification::right, inkDim, true);
     }
 }
 
@@ -547,7 +547,6 @@ juce::Image drawPanel()
 
     drawGroove (g, {262.0f, 430.0f, 262.0f, 1300.0f});
     drawGroove (g, {2470.0f, 150.0f, 2470.0f, 1300.0f});
-    drawGroove (g, {2852.0f, 40.0f, 2852.0f, 1340.0f});
 
     drawBranding (g);
     drawPowerSeat (g);
