@@ -1,6 +1,7 @@
 #include "params/StateMigration.h"
 
 #include <cmath>
+#include <limits>
 
 namespace sv::params
 {
@@ -37,7 +38,11 @@ void migrateState (juce::ValueTree tree)
     tree.setProperty (stateVersionProperty, currentStateVersion, nullptr);
 }
 
-bool isFiniteValue (const juce::var& value) { return std::isfinite (static_cast<double> (value)); }
+bool isFiniteValue (const juce::var& value)
+{
+    const auto v = static_cast<double> (value);
+    return std::isfinite (v) && std::abs (v) <= static_cast<double> (std::numeric_limits<float>::max());
+}
 
 void dropNonFiniteValues (juce::ValueTree tree)
 {

@@ -30,10 +30,10 @@ inline constexpr std::array<AddedParameter, 5> migrationTable{{
     with the caller's). A later version is left unchanged. */
 void migrateState (juce::ValueTree tree);
 
-/** Whether a stored value reads as a finite number. */
+/** Whether a stored value reads as a finite number that a float parameter can hold. */
 bool isFiniteValue (const juce::var& value);
 
-/** Removes the "value" of every child whose value is not a finite number ("nan", "inf"), so
-    that it reads as missing. */
+/** Removes the "value" of every child whose value is not such a number ("nan", "inf", "1e39"),
+    so that it reads as missing. */
 void dropNonFiniteValues (juce::ValueTree tree);
 } // namespace sv::params

@@ -236,6 +236,7 @@ juce::ValueTree PresetManager::stateFor (const juce::String& name) const
     auto tree = juce::ValueTree::fromXml (*xml);
     params::migrateState (tree);
     params::dropNonFiniteValues (tree);
+    removeChildrenWithoutId (tree);
     return tree;
 }
 

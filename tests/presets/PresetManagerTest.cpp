@@ -370,12 +370,16 @@ TEST_F (PresetManagerTest, NonFiniteValuesAreIgnored)
 {
     host.set ("mix", 0.25f);
     host.set ("pan", 0.5f);
+    host.set ("delay", 30.0f);
     writePreset ("nan.slvpreset", "<STATE stateVersion=\"2\"><PARAM id=\"mix\" value=\"nan\"/>"
-                                  "<PARAM id=\"pan\" value=\"-inf\"/><PARAM id=\"rt\" value=\"5\"/></STATE>");
+                                  "<PARAM id=\"pan\" value=\"-inf\"/><PARAM id=\"delay\" value=\"1e39\"/>"
+                                  "<PARAM id=\"rt\" value=\"5\"/><UI width=\"900\"/></STATE>");
     ASSERT_TRUE (manager.load ("nan"));
 
     EXPECT_EQ (host.value ("mix"), 0.25f);
     EXPECT_EQ (host.value ("pan"), 0.5f);
+    EXPECT_EQ (host.value ("delay"), 30.0f);
+    EXPECT_FALSE (manager.stateFor ("nan").getChildWithName ("UI").isValid());
     EXPECT_EQ (host.value ("rt"), 5.0f);
     EXPECT_FALSE (manager.isModified());
 }

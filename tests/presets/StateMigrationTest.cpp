@@ -76,20 +76,23 @@ TEST (StateMigration, StringVersionFromXmlIsRead)
 
 TEST (StateMigration, NonFiniteValuesReadAsMissing)
 {
-    auto state = juce::ValueTree::fromXml (R"(<STATE><PARAM id="mix" value="nan"/><PARAM id="pan" value="inf"/>)"
-                                           R"(<PARAM id="rt" value="-inf"/><PARAM id="hf" value="1e999"/>)"
-                                           R"(<PARAM id="lf" value="3"/><PARAM id="ampl"/></STATE>)");
+    auto state = juce::ValueTree::fromXml (
+        R"(<STATE><PARAM id="mix" value="nan"/><PARAM id="pan" value="inf"/>)"
+        R"(<PARAM id="rt" value="-inf"/><PARAM id="hf" value="1e999"/>)"
+        R"(<PARAM id="delay" value="1e39"/><PARAM id="lf" value="3"/><PARAM id="lowpass" value="-3.4e38"/>)"
+        R"(<PARAM id="ampl"/></STATE>)");
     ASSERT_TRUE (state.isValid());
 
     sv::params::dropNonFiniteValues (state);
 
-    for (const char* id : {"mix", "pan", "rt", "hf", "ampl"})
+    for (const char* id : {"mix", "pan", "rt", "hf", "delay", "ampl"})
     {
         const auto child = state.getChildWithProperty ("id", id);
         ASSERT_TRUE (child.isValid()) << id;
         EXPECT_FALSE (child.hasProperty ("value")) << id;
     }
     EXPECT_EQ (static_cast<double> (state.getChildWithProperty ("id", "lf")["value"]), 3.0);
+    EXPECT_EQ (static_cast<double> (state.getChildWithProperty ("id", "lowpass")["value"]), -3.4e38);
 
     EXPECT_TRUE (sv::params::isFiniteValue (-0.25));
     EXPECT_FALSE (sv::params::isFiniteValue (std::numeric_limits<double>::quiet_NaN()));
