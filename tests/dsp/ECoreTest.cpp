@@ -1,6 +1,8 @@
 #include "dsp/ECore.h"
 #include "dsp/FloatControl.h"
+#include "params/Levers.h"
 #include "support/AllocationCounter.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +18,8 @@ using sv::dsp::Settings;
 namespace
 {
 // The lever values the processor sends in program E.
-constexpr double lfSteps[16] { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1, 1.2, 1.3, 1.5, 1.8, 2.0 };
-constexpr double rtSteps[16] { 0.4, 0.6, 0.8, 1.0, 1.2, 1.5, 1.8, 2.0, 2.2, 2.5, 2.8, 3.0, 3.3, 3.6, 4.0, 4.5 };
+constexpr const auto& lfSteps = sv::params::lfStepsX;
+constexpr const auto& rtSteps = sv::params::rtStepsE;
 
 Settings eSettings (double lf, double rt, double hf, double ampl = 80.0, bool sixteenBit = false)
 {
@@ -31,34 +33,11 @@ Settings eSettings (double lf, double rt, double hf, double ampl = 80.0, bool si
     return s;
 }
 
-struct Out
-{
-    std::vector<float> left, right;
-};
+using Out = sv::test::StereoBuffers;
+using sv::test::impulse;
+using sv::test::noise;
 
-Out run (ECore& core, const std::vector<float>& in)
-{
-    Out out { std::vector<float> (in.size()), std::vector<float> (in.size()) };
-    core.process (in.data(), out.left.data(), out.right.data(), (int) in.size());
-    return out;
-}
-
-std::vector<float> impulse (size_t length)
-{
-    std::vector<float> x (length, 0.0f);
-    x[0] = 1.0f;
-    return x;
-}
-
-std::vector<float> noise (size_t length, float level, unsigned seed = 1)
-{
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> dist (-level, level);
-    std::vector<float> x (length);
-    for (auto& v : x)
-        v = dist (gen);
-    return x;
-}
+Out run (ECore& core, const std::vector<float>& in) { return sv::test::runCore (core, in); }
 
 double relClose (double a, double b) { return std::abs (a - b) <= 1e-12 * std::max (1.0, std::abs (b)); }
 

@@ -1,6 +1,8 @@
 #include "dsp/FloatControl.h"
 #include "dsp/NCore.h"
+#include "params/Levers.h"
 #include "support/AllocationCounter.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,7 @@ using sv::dsp::Settings;
 namespace
 {
 // The lever values the processor sends in program N.
-constexpr double earlySteps[16] { -3.0, -2.0, -1.0, -0.7, -0.5, -0.2, 0.1, 0.2, 0.3, 0.5, 0.7, 1.0, 1.5, 2.0, 3.0, 10.0 };
+constexpr const auto& earlySteps = sv::params::nEarlySteps;
 
 Settings nSettings (double ampl, double lf, double hf, bool sixteenBit = false)
 {
@@ -29,34 +31,11 @@ Settings nSettings (double ampl, double lf, double hf, bool sixteenBit = false)
     return s;
 }
 
-struct Out
-{
-    std::vector<float> left, right;
-};
+using Out = sv::test::StereoBuffers;
+using sv::test::impulse;
+using sv::test::noise;
 
-Out run (NCore& core, const std::vector<float>& in)
-{
-    Out out { std::vector<float> (in.size()), std::vector<float> (in.size()) };
-    core.process (in.data(), out.left.data(), out.right.data(), (int) in.size());
-    return out;
-}
-
-std::vector<float> impulse (size_t length)
-{
-    std::vector<float> x (length, 0.0f);
-    x[0] = 1.0f;
-    return x;
-}
-
-std::vector<float> noise (size_t length, float level, unsigned seed = 1)
-{
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> dist (-level, level);
-    std::vector<float> x (length);
-    for (auto& v : x)
-        v = dist (gen);
-    return x;
-}
+Out run (NCore& core, const std::vector<float>& in) { return sv::test::runCore (core, in); }
 
 void setUp (NCore& core, const Settings& s, int advance = 40)
 {
