@@ -17,7 +17,7 @@ std::vector<float> noise (int n, float level)
 {
     std::mt19937 generator (5);
     std::uniform_real_distribution<float> d (-level, level);
-    std::vector<float> x ((size_t) n);
+    std::vector<float> x ((size_t)n);
     for (auto& v : x)
         v = d (generator);
     return x;
@@ -25,25 +25,25 @@ std::vector<float> noise (int n, float level)
 
 void engineBench (benchmark::State& state)
 {
-    const int program = (int) state.range (0);
-    const double rate = (double) state.range (1);
+    const int program = (int)state.range (0);
+    const double rate = (double)state.range (1);
 
     sv::dsp::ReverbEngine engine;
     engine.prepare (rate, blockSize);
-    engine.setSettings (SolvaneProcessor::settingsFor ({ program, true, { 7, 10, 8, 9, 8, 8 } }));
+    engine.setSettings (SolvaneProcessor::settingsFor ({program, true, {7, 10, 8, 9, 8, 8}}));
     engine.setFullScale (0.35523435f);
     engine.reset();
 
     const auto in = noise (blockSize, 0.1f);
-    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+    std::vector<float> left ((size_t)blockSize), right ((size_t)blockSize);
     for (auto _ : state)
     {
         engine.process (in.data(), left.data(), right.data(), blockSize);
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
     }
-    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
-                                                benchmark::Counter::kIsRate);
+    state.counters["rtf"] =
+        benchmark::Counter ((double)state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
 }
 
 void processorBench (benchmark::State& state)
@@ -66,15 +66,15 @@ void processorBench (benchmark::State& state)
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
-                                                benchmark::Counter::kIsRate);
+    state.counters["rtf"] =
+        benchmark::Counter ((double)state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
 }
 } // namespace
 
 BENCHMARK (engineBench)
-    ->ArgNames ({ "program", "rate" })
-    ->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 44100, 48000, 96000 } })
+    ->ArgNames ({"program", "rate"})
+    ->ArgsProduct ({{0, 1, 2, 3, 4}, {44100, 48000, 96000}})
     ->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorBench)->ArgNames ({ "trueStereo" })->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorBench)->ArgNames ({"trueStereo"})->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -17,16 +17,16 @@ void putBigEndian (ClassId& id, int at, std::uint32_t word) noexcept
 ClassId classIdBytes (std::uint32_t w1, std::uint32_t w2, std::uint32_t w3, std::uint32_t w4,
                       ClassIdLayout layout) noexcept
 {
-    ClassId id {};
+    ClassId id{};
     if (layout == ClassIdLayout::com)
     {
-        id[0] = (std::uint8_t) w1;
+        id[0] = (std::uint8_t)w1;
         id[1] = (std::uint8_t) (w1 >> 8);
         id[2] = (std::uint8_t) (w1 >> 16);
         id[3] = (std::uint8_t) (w1 >> 24);
         id[4] = (std::uint8_t) (w2 >> 16);
         id[5] = (std::uint8_t) (w2 >> 24);
-        id[6] = (std::uint8_t) w2;
+        id[6] = (std::uint8_t)w2;
         id[7] = (std::uint8_t) (w2 >> 8);
     }
     else

@@ -18,8 +18,8 @@ using ClassId = std::array<std::uint8_t, 16>;
 /** The big-endian word of a four-character code. */
 constexpr std::uint32_t fourCharCode (const char (&code)[5]) noexcept
 {
-    return (std::uint32_t) (unsigned char) code[0] << 24 | (std::uint32_t) (unsigned char) code[1] << 16
-           | (std::uint32_t) (unsigned char) code[2] << 8 | (std::uint32_t) (unsigned char) code[3];
+    return (std::uint32_t) (unsigned char)code[0] << 24 | (std::uint32_t) (unsigned char)code[1] << 16 |
+           (std::uint32_t) (unsigned char)code[2] << 8 | (std::uint32_t) (unsigned char)code[3];
 }
 
 /** The 16 bytes of the class ID made of four 32-bit words, in the given layout. */

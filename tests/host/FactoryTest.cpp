@@ -17,9 +17,9 @@
 
 namespace
 {
-using GetFactoryProc = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+using GetFactoryProc = Steinberg::IPluginFactory*(PLUGIN_API*)();
 using ModuleEntryProc = bool (*) (void*);
-using ModuleExitProc = bool (*) ();
+using ModuleExitProc = bool (*)();
 
 class ModuleTest : public ::testing::Test
 {
@@ -70,8 +70,8 @@ TEST_F (ModuleTest, FactoryOffersTheComponentAndTheControllerWithTheirClassIds)
     {
         const char* category;
         sv::ClassId id;
-    } expected[] { { kVstAudioEffectClass, sv::componentClassId (layout) },
-                   { kVstComponentControllerClass, sv::controllerClassId (layout) } };
+    } expected[]{{kVstAudioEffectClass, sv::componentClassId (layout)},
+                 {kVstComponentControllerClass, sv::controllerClassId (layout)}};
 
     for (int i = 0; i < 2; ++i)
     {

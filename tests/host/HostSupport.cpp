@@ -6,10 +6,7 @@
 
 namespace sv::host
 {
-juce::File bundleFile()
-{
-    return juce::File (SV_VST3_BUNDLE);
-}
+juce::File bundleFile() { return juce::File (SV_VST3_BUNDLE); }
 
 juce::String vst3ParameterId (const char* id)
 {
@@ -82,7 +79,7 @@ int render (const juce::StringArray& args)
     }
 
     const double rate = reader->sampleRate;
-    const int inputChannels = juce::jlimit (1, 2, (int) reader->numChannels);
+    const int inputChannels = juce::jlimit (1, 2, (int)reader->numChannels);
     constexpr int block = 512;
 
     juce::String error;
@@ -96,7 +93,7 @@ int render (const juce::StringArray& args)
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (inputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    if (! plugin->setBusesLayout (layout))
+    if (!plugin->setBusesLayout (layout))
     {
         std::cerr << "layout refused\n";
         return 1;
@@ -109,7 +106,7 @@ int render (const juce::StringArray& args)
         const auto value = args[i].fromFirstOccurrenceOf ("=", false, false);
         if (id == "tail")
             tailSeconds = juce::jmax (0.0, value.getDoubleValue());
-        else if (! setPlainValue (*plugin, id, value.getFloatValue()))
+        else if (!setPlainValue (*plugin, id, value.getFloatValue()))
         {
             std::cerr << "unknown parameter " << id << "\n";
             return 2;
@@ -118,13 +115,13 @@ int render (const juce::StringArray& args)
 
     prepare (*plugin, rate, block);
     const int latency = plugin->getLatencySamples();
-    const auto inputLength = (juce::int64) reader->lengthInSamples;
+    const auto inputLength = (juce::int64)reader->lengthInSamples;
     const auto outputLength = inputLength + (juce::int64) (tailSeconds * rate);
 
-    juce::AudioBuffer<float> input (inputChannels, (int) inputLength);
-    reader->read (&input, 0, (int) inputLength, 0, true, inputChannels > 1);
+    juce::AudioBuffer<float> input (inputChannels, (int)inputLength);
+    reader->read (&input, 0, (int)inputLength, 0, true, inputChannels > 1);
 
-    juce::AudioBuffer<float> output (2, (int) outputLength);
+    juce::AudioBuffer<float> output (2, (int)outputLength);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     for (juce::int64 pos = 0; pos < outputLength + latency; pos += block)
@@ -133,12 +130,12 @@ int render (const juce::StringArray& args)
         for (int c = 0; c < inputChannels; ++c)
             for (int i = 0; i < block; ++i)
                 if (pos + i < inputLength)
-                    buffer.setSample (c, i, input.getSample (c, (int) (pos + i)));
+                    buffer.setSample (c, i, input.getSample (c, (int)(pos + i)));
         plugin->processBlock (buffer, midi);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < block; ++i)
                 if (const auto at = pos + i - latency; at >= 0 && at < outputLength)
-                    output.setSample (c, (int) at, buffer.getSample (c, i));
+                    output.setSample (c, (int)at, buffer.getSample (c, i));
     }
     plugin->releaseResources();
 
@@ -148,7 +145,7 @@ int render (const juce::StringArray& args)
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
     if (writer != nullptr)
         stream.release();
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
+    if (writer == nullptr || !writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
     {
         std::cerr << "cannot write " << outFile.getFullPathName() << "\n";
         return 1;

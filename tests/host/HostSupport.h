@@ -17,30 +17,30 @@ struct ParameterInfo
 };
 
 /** The 22 parameters in the host's order. */
-inline constexpr std::array<ParameterInfo, 22> parameterTable { {
-    { "program", "Program", 0.0f, 4.0f },
-    { "lowpass", "Lowpass", 0.0f, 7.0f },
-    { "delay", "Reflections delay", 0.0f, 999.0f },
-    { "ampl", "Reflections amplitude", 0.0f, 10.0f },
-    { "lf", "Decay LF", 0.0f, 15.0f },
-    { "rt", "Decay RT", 0.0f, 15.0f },
-    { "hf", "Decay HF", 0.0f, 10.0f },
-    { "mix", "Mix", 0.0f, 1.0f },
-    { "pan", "Pan", -1.0f, 1.0f },
-    { "stereoWidth", "Stereo width", 0.0f, 200.0f },
-    { "inputGain", "Input", 0.0f, 1.0f },
-    { "outputGain", "Output", 0.0f, 1.0f },
-    { "power", "Power", 0.0f, 1.0f },
-    { "link", "Link input/output", 0.0f, 1.0f },
-    { "transformer", "Transformer", 0.0f, 1.0f },
-    { "trueStereo", "True stereo", 0.0f, 1.0f },
-    { "sixteenBit", "16-bit processing", 0.0f, 1.0f },
-    { "duckEnabled", "Ducker", 0.0f, 1.0f },
-    { "duckRangeDb", "Ducker range", -60.0f, 0.0f },
-    { "duckThresholdDb", "Ducker threshold", -80.0f, 0.0f },
-    { "duckAttackMs", "Ducker attack", 0.0f, 1000.0f },
-    { "duckReleaseMs", "Ducker release", 0.0f, 1000.0f },
-} };
+inline constexpr std::array<ParameterInfo, 22> parameterTable{{
+    {"program", "Program", 0.0f, 4.0f},
+    {"lowpass", "Lowpass", 0.0f, 7.0f},
+    {"delay", "Reflections delay", 0.0f, 999.0f},
+    {"ampl", "Reflections amplitude", 0.0f, 10.0f},
+    {"lf", "Decay LF", 0.0f, 15.0f},
+    {"rt", "Decay RT", 0.0f, 15.0f},
+    {"hf", "Decay HF", 0.0f, 10.0f},
+    {"mix", "Mix", 0.0f, 1.0f},
+    {"pan", "Pan", -1.0f, 1.0f},
+    {"stereoWidth", "Stereo width", 0.0f, 200.0f},
+    {"inputGain", "Input", 0.0f, 1.0f},
+    {"outputGain", "Output", 0.0f, 1.0f},
+    {"power", "Power", 0.0f, 1.0f},
+    {"link", "Link input/output", 0.0f, 1.0f},
+    {"transformer", "Transformer", 0.0f, 1.0f},
+    {"trueStereo", "True stereo", 0.0f, 1.0f},
+    {"sixteenBit", "16-bit processing", 0.0f, 1.0f},
+    {"duckEnabled", "Ducker", 0.0f, 1.0f},
+    {"duckRangeDb", "Ducker range", -60.0f, 0.0f},
+    {"duckThresholdDb", "Ducker threshold", -80.0f, 0.0f},
+    {"duckAttackMs", "Ducker attack", 0.0f, 1000.0f},
+    {"duckReleaseMs", "Ducker release", 0.0f, 1000.0f},
+}};
 
 /** The built SOLVANE.vst3 bundle. */
 juce::File bundleFile();

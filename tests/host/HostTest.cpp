@@ -34,8 +34,8 @@ Layout makeLayout (const AudioChannelSet& in, const AudioChannelSet& out)
 std::vector<std::vector<float>> run (juce::AudioProcessor& plugin, const std::vector<std::vector<float>>& input,
                                      int block)
 {
-    const int length = (int) input[0].size();
-    std::vector<std::vector<float>> output (2, std::vector<float> ((size_t) length));
+    const int length = (int)input[0].size();
+    std::vector<std::vector<float>> output (2, std::vector<float> ((size_t)length));
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     for (int pos = 0; pos < length; pos += block)
@@ -44,11 +44,11 @@ std::vector<std::vector<float>> run (juce::AudioProcessor& plugin, const std::ve
         buffer.setSize (2, n, false, false, true);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
-                buffer.setSample (c, i, input[(size_t) c][(size_t) (pos + i)]);
+                buffer.setSample (c, i, input[(size_t)c][(size_t)(pos + i)]);
         plugin.processBlock (buffer, midi);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
-                output[(size_t) c][(size_t) (pos + i)] = buffer.getSample (c, i);
+                output[(size_t)c][(size_t)(pos + i)] = buffer.getSample (c, i);
     }
     return output;
 }
@@ -56,7 +56,7 @@ std::vector<std::vector<float>> run (juce::AudioProcessor& plugin, const std::ve
 std::vector<std::vector<float>> noise (int length, float level, int seed = 1)
 {
     juce::Random random (seed);
-    std::vector<std::vector<float>> x (2, std::vector<float> ((size_t) length));
+    std::vector<std::vector<float>> x (2, std::vector<float> ((size_t)length));
     for (auto& channel : x)
         for (auto& v : channel)
             v = (random.nextFloat() * 2.0f - 1.0f) * level;
@@ -65,7 +65,7 @@ std::vector<std::vector<float>> noise (int length, float level, int seed = 1)
 
 std::vector<std::vector<float>> silence (int length)
 {
-    return std::vector<std::vector<float>> (2, std::vector<float> ((size_t) length, 0.0f));
+    return std::vector<std::vector<float>> (2, std::vector<float> ((size_t)length, 0.0f));
 }
 
 TEST (Host, ModuleDescribesOnePlugin)
@@ -94,7 +94,7 @@ TEST (Host, ListsTheParametersInOrderThenTheBypass)
     for (size_t i = 0; i < sv::host::parameterTable.size(); ++i)
     {
         const auto& info = sv::host::parameterTable[i];
-        auto* p = plugin->getHostedParameter ((int) i);
+        auto* p = plugin->getHostedParameter ((int)i);
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->getParameterID(), sv::host::vst3ParameterId (info.id)) << info.id;
         EXPECT_EQ (p->getName (100), info.name) << info.id;
@@ -130,26 +130,26 @@ TEST (Host, ReportsTheLatencyOfEachRateAndBlockSize)
     {
         double rate;
         int latency;
-    } cases[] { { 44100.0, 49 }, { 48000.0, 50 }, { 88200.0, 70 }, { 96000.0, 76 }, { 192000.0, 138 } };
+    } cases[]{{44100.0, 49}, {48000.0, 50}, {88200.0, 70}, {96000.0, 76}, {192000.0, 138}};
 
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     for (const auto& c : cases)
     {
-        for (int block : { 1, 64, 512, 4096 })
+        for (int block : {1, 64, 512, 4096})
         {
             plugin->releaseResources();
             sv::host::prepare (*plugin, c.rate, block);
             EXPECT_EQ (plugin->getLatencySamples(), c.latency) << c.rate << " Hz, block " << block;
             EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 21.0);
 
-            const auto out = run (*plugin, noise ((int) (c.rate * 0.05), 0.1f), block);
+            const auto out = run (*plugin, noise ((int)(c.rate * 0.05), 0.1f), block);
             double energy = 0.0;
             for (const auto& channel : out)
                 for (float v : channel)
                 {
                     ASSERT_TRUE (std::isfinite (v));
-                    energy += (double) v * v;
+                    energy += (double)v * v;
                 }
             EXPECT_GT (energy, 0.0) << c.rate << " Hz, block " << block;
         }
@@ -168,8 +168,8 @@ void expectDelayedInput (juce::AudioPluginInstance& plugin, int block)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 9600; ++i)
         {
-            const float expected = i < latency ? 0.0f : in[(size_t) c][(size_t) (i - latency)];
-            ASSERT_EQ (out[(size_t) c][(size_t) i], expected) << "channel " << c << " sample " << i;
+            const float expected = i < latency ? 0.0f : in[(size_t)c][(size_t)(i - latency)];
+            ASSERT_EQ (out[(size_t)c][(size_t)i], expected) << "channel " << c << " sample " << i;
         }
 }
 
@@ -195,7 +195,7 @@ TEST (Host, ProcessesEveryLayout)
 {
     const auto mono = AudioChannelSet::mono();
     const auto stereo = AudioChannelSet::stereo();
-    for (const auto& layout : { makeLayout (mono, mono), makeLayout (mono, stereo), makeLayout (stereo, stereo) })
+    for (const auto& layout : {makeLayout (mono, mono), makeLayout (mono, stereo), makeLayout (stereo, stereo)})
     {
         auto plugin = load();
         ASSERT_NE (plugin, nullptr);
@@ -205,10 +205,10 @@ TEST (Host, ProcessesEveryLayout)
         const auto out = run (*plugin, noise (24000, 0.1f), 512);
         double energy = 0.0;
         for (int c = 0; c < layout.getMainOutputChannels(); ++c)
-            for (float v : out[(size_t) c])
+            for (float v : out[(size_t)c])
             {
                 ASSERT_TRUE (std::isfinite (v));
-                energy += (double) v * v;
+                energy += (double)v * v;
             }
         EXPECT_GT (energy, 0.0);
     }
@@ -233,9 +233,9 @@ TEST (Host, RendersAWavFile)
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (click, 0, 4800));
     }
 
-    ASSERT_EQ (sv::host::render (juce::StringArray { inFile.getFullPathName(), outFile.getFullPathName(),
-                                                     juce::String ("rt=12"), juce::String ("program=2"),
-                                                     juce::String ("mix=0.5"), juce::String ("tail=1") }),
+    ASSERT_EQ (sv::host::render (juce::StringArray{inFile.getFullPathName(), outFile.getFullPathName(),
+                                                   juce::String ("rt=12"), juce::String ("program=2"),
+                                                   juce::String ("mix=0.5"), juce::String ("tail=1")}),
                0);
 
     juce::AudioFormatManager formats;
@@ -245,7 +245,7 @@ TEST (Host, RendersAWavFile)
     EXPECT_EQ (reader->numChannels, 2u);
     EXPECT_EQ (reader->lengthInSamples, 4800 + 48000);
 
-    juce::AudioBuffer<float> out (2, (int) reader->lengthInSamples);
+    juce::AudioBuffer<float> out (2, (int)reader->lengthInSamples);
     reader->read (&out, 0, out.getNumSamples(), 0, true, true);
     // Latency-aligned: the dry half of the click lands where it went in.
     EXPECT_NEAR (out.getSample (0, 100), 0.25f, 0.02f);

@@ -33,10 +33,7 @@ void setParam (SolvaneProcessor& p, const char* id, float plain)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 
-void setRaw (SolvaneProcessor& p, const char* id, float raw)
-{
-    p.parameters.getRawParameterValue (id)->store (raw);
-}
+void setRaw (SolvaneProcessor& p, const char* id, float raw) { p.parameters.getRawParameterValue (id)->store (raw); }
 
 void setLayout (SolvaneProcessor& p, const AudioChannelSet& in, const AudioChannelSet& out)
 {
@@ -49,7 +46,7 @@ void setLayout (SolvaneProcessor& p, const AudioChannelSet& in, const AudioChann
 Signal noise (int length, float level, int seed = 3)
 {
     juce::Random random (seed);
-    Signal x (2, std::vector<float> ((size_t) length));
+    Signal x (2, std::vector<float> ((size_t)length));
     for (auto& channel : x)
         for (auto& v : channel)
             v = (random.nextFloat() * 2.0f - 1.0f) * level;
@@ -58,14 +55,14 @@ Signal noise (int length, float level, int seed = 3)
 
 Signal constant (int length, float left, float right)
 {
-    return { std::vector<float> ((size_t) length, left), std::vector<float> ((size_t) length, right) };
+    return {std::vector<float> ((size_t)length, left), std::vector<float> ((size_t)length, right)};
 }
 
 /** Processes a signal in calls of the given sizes (cycled); returns the output. */
 Signal run (SolvaneProcessor& p, const Signal& in, std::vector<int> sizes, int channels = 2)
 {
-    const int length = (int) in[0].size();
-    Signal out (2, std::vector<float> ((size_t) length, 0.0f));
+    const int length = (int)in[0].size();
+    Signal out (2, std::vector<float> ((size_t)length, 0.0f));
     juce::AudioBuffer<float> buffer (channels, length);
     juce::MidiBuffer midi;
     size_t next = 0;
@@ -75,20 +72,17 @@ Signal run (SolvaneProcessor& p, const Signal& in, std::vector<int> sizes, int c
         buffer.setSize (channels, n, false, false, true);
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < n; ++i)
-                buffer.setSample (c, i, in[(size_t) c][(size_t) (pos + i)]);
+                buffer.setSample (c, i, in[(size_t)c][(size_t)(pos + i)]);
         p.processBlock (buffer, midi);
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < n; ++i)
-                out[(size_t) c][(size_t) (pos + i)] = buffer.getSample (c, i);
+                out[(size_t)c][(size_t)(pos + i)] = buffer.getSample (c, i);
         pos += n;
     }
     return out;
 }
 
-Signal run (SolvaneProcessor& p, const Signal& in, int block)
-{
-    return run (p, in, std::vector<int> { block });
-}
+Signal run (SolvaneProcessor& p, const Signal& in, int block) { return run (p, in, std::vector<int>{block}); }
 
 struct LatencyCounter : juce::AudioProcessorListener
 {
@@ -111,14 +105,14 @@ TEST (Processor, AcceptsExactlyMonoToMonoMonoToStereoAndStereoToStereo)
     {
         AudioChannelSet in, out;
         bool accepted;
-    } cases[] { { mono, mono, true },
-                { mono, stereo, true },
-                { stereo, stereo, true },
-                { stereo, mono, false },
-                { none, stereo, false },
-                { stereo, none, false },
-                { AudioChannelSet::quadraphonic(), AudioChannelSet::quadraphonic(), false },
-                { mono, AudioChannelSet::createLCR(), false } };
+    } cases[]{{mono, mono, true},
+              {mono, stereo, true},
+              {stereo, stereo, true},
+              {stereo, mono, false},
+              {none, stereo, false},
+              {stereo, none, false},
+              {AudioChannelSet::quadraphonic(), AudioChannelSet::quadraphonic(), false},
+              {mono, AudioChannelSet::createLCR(), false}};
 
     for (const auto& c : cases)
     {
@@ -166,7 +160,7 @@ TEST (Processor, ReportsTheLatencyOfEachRateOnlyWhenItChanges)
     {
         double rate;
         int latency;
-    } cases[] { { 44100.0, 49 }, { 88200.0, 70 }, { 96000.0, 76 }, { 192000.0, 138 }, { 48000.0, 50 } };
+    } cases[]{{44100.0, 49}, {88200.0, 70}, {96000.0, 76}, {192000.0, 138}, {48000.0, 50}};
     int expectedCount = 1;
     for (const auto& c : cases)
     {
@@ -179,8 +173,8 @@ TEST (Processor, ReportsTheLatencyOfEachRateOnlyWhenItChanges)
 
 TEST (Processor, UnpreparedOrWithAnUnusableRateOutputsSilence)
 {
-    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
-                         std::numeric_limits<double>::infinity() })
+    for (double rate :
+         {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
     {
         SolvaneProcessor fresh;
         fresh.prepareToPlay (rate, 512);
@@ -204,8 +198,8 @@ TEST (Processor, PowerOffAndHostBypassGiveTheInputDelayedByTheLatency)
     const int length = 4000;
     const auto in = noise (length, 0.8f);
 
-    for (bool hostBypass : { false, true })
-        for (bool monoIn : { false, true })
+    for (bool hostBypass : {false, true})
+        for (bool monoIn : {false, true})
         {
             SolvaneProcessor p;
             if (monoIn)
@@ -213,37 +207,37 @@ TEST (Processor, PowerOffAndHostBypassGiveTheInputDelayedByTheLatency)
             setParam (p, "inputGain", 0.3f);
             setParam (p, "outputGain", 0.9f);
             setParam (p, "pan", -0.7f);
-            if (! hostBypass)
+            if (!hostBypass)
                 setParam (p, "power", 0.0f);
             p.prepareToPlay (48000.0, 300);
             const int latency = p.getLatencySamples();
             ASSERT_EQ (latency, 50);
 
-            Signal out (2, std::vector<float> ((size_t) length));
+            Signal out (2, std::vector<float> ((size_t)length));
             juce::AudioBuffer<float> buffer (2, 1000);
             juce::MidiBuffer midi;
             for (int pos = 0; pos < length; pos += 1000)
             {
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < 1000; ++i)
-                        buffer.setSample (c, i, in[(size_t) c][(size_t) (pos + i)]);
+                        buffer.setSample (c, i, in[(size_t)c][(size_t)(pos + i)]);
                 if (hostBypass)
                     p.processBlockBypassed (buffer, midi);
                 else
                     p.processBlock (buffer, midi);
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < 1000; ++i)
-                        out[(size_t) c][(size_t) (pos + i)] = buffer.getSample (c, i);
+                        out[(size_t)c][(size_t)(pos + i)] = buffer.getSample (c, i);
             }
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < length; ++i)
                 {
-                    const auto& source = in[monoIn ? 0u : (size_t) c];
-                    const float expected = i < latency ? 0.0f : source[(size_t) (i - latency)];
-                    ASSERT_EQ (out[(size_t) c][(size_t) i], expected)
-                        << (hostBypass ? "bypass" : "power off") << (monoIn ? " mono in" : "") << " ch " << c
-                        << " i " << i;
+                    const auto& source = in[monoIn ? 0u : (size_t)c];
+                    const float expected = i < latency ? 0.0f : source[(size_t)(i - latency)];
+                    ASSERT_EQ (out[(size_t)c][(size_t)i], expected)
+                        << (hostBypass ? "bypass" : "power off") << (monoIn ? " mono in" : "") << " ch " << c << " i "
+                        << i;
                 }
         }
 }
@@ -262,15 +256,13 @@ TEST (Processor, DryPathWithMixZeroIsTheGainedMonoMeanAlignedWithItsGain)
     const float g2 = sv::params::faderGain (0.5f);
     const float out = sv::params::faderGain (0.7f);
 
-    auto first = run (p, Signal { { in[0].begin(), in[0].begin() + 3000 }, { in[1].begin(), in[1].begin() + 3000 } },
-                      512);
+    auto first = run (p, Signal{{in[0].begin(), in[0].begin() + 3000}, {in[1].begin(), in[1].begin() + 3000}}, 512);
     setParam (p, "inputGain", 0.5f);
-    auto second = run (p, Signal { { in[0].begin() + 3000, in[0].end() }, { in[1].begin() + 3000, in[1].end() } },
-                       512);
+    auto second = run (p, Signal{{in[0].begin() + 3000, in[0].end()}, {in[1].begin() + 3000, in[1].end()}}, 512);
 
     const auto outputAt = [&] (int c, int i)
-    { return i < 3000 ? first[(size_t) c][(size_t) i] : second[(size_t) c][(size_t) (i - 3000)]; };
-    const auto meanAt = [&] (int i) { return (in[0][(size_t) i] + in[1][(size_t) i]) * 0.5f; };
+    { return i < 3000 ? first[(size_t)c][(size_t)i] : second[(size_t)c][(size_t)(i - 3000)]; };
+    const auto meanAt = [&] (int i) { return (in[0][(size_t)i] + in[1][(size_t)i]) * 0.5f; };
 
     for (int i = 0; i < latency; ++i)
         ASSERT_EQ (outputAt (0, i), 0.0f);
@@ -296,8 +288,8 @@ TEST (Processor, MonoToStereoDryIsTheSingleInputOnBothSides)
     const auto out = run (p, in, 128);
     for (int i = latency; i < 2000; ++i)
     {
-        ASSERT_NEAR (out[0][(size_t) i], in[0][(size_t) (i - latency)], 1e-6f);
-        ASSERT_EQ (out[0][(size_t) i], out[1][(size_t) i]);
+        ASSERT_NEAR (out[0][(size_t)i], in[0][(size_t)(i - latency)], 1e-6f);
+        ASSERT_EQ (out[0][(size_t)i], out[1][(size_t)i]);
     }
     EXPECT_FALSE (Access::trueStereo (p));
 }
@@ -324,7 +316,7 @@ TEST (Processor, VuMeterUpdatesOncePerChunkWithTheChunkLength)
         SolvaneProcessor p;
         p.prepareToPlay (rate, 256);
         run (p, constant (600, 0.5f, 0.5f), 600);
-        EXPECT_NEAR (p.meterLevel.load(), expectedAfter ({ 256, 256, 88 }), 1e-6);
+        EXPECT_NEAR (p.meterLevel.load(), expectedAfter ({256, 256, 88}), 1e-6);
     }
     {
         // From rest, k equal chunks give v (1 - b^k (1 + k a)).
@@ -345,7 +337,7 @@ TEST (Processor, ClipFlagAtTheThresholdOrOnAnEngineReport)
         float level;
         float fullScale;
         bool clipped;
-    } cases[] { { 0.999f, 8.0f, true }, { 0.9989f, 8.0f, false }, { 0.5f, 0.35523435f, true }, { 0.2f, 0.35523435f, false } };
+    } cases[]{{0.999f, 8.0f, true}, {0.9989f, 8.0f, false}, {0.5f, 0.35523435f, true}, {0.2f, 0.35523435f, false}};
 
     for (const auto& c : cases)
     {
@@ -373,11 +365,13 @@ TEST (Processor, OnlyProgramLeverAndSixteenBitChangesReachTheEngines)
     {
         const char* id;
         float value;
-    } quiet[] { { "mix", 0.3f },           { "inputGain", 0.2f },       { "outputGain", 0.9f },
-                { "pan", 0.5f },           { "stereoWidth", 170.0f },   { "power", 0.0f },
-                { "transformer", 0.0f },   { "duckEnabled", 1.0f },     { "duckRangeDb", -30.0f },
-                { "duckThresholdDb", -5.0f }, { "duckAttackMs", 1.0f }, { "duckReleaseMs", 900.0f },
-                { "link", 0.0f } };
+    } quiet[]{{"mix", 0.3f},           {"inputGain", 0.2f},
+              {"outputGain", 0.9f},    {"pan", 0.5f},
+              {"stereoWidth", 170.0f}, {"power", 0.0f},
+              {"transformer", 0.0f},   {"duckEnabled", 1.0f},
+              {"duckRangeDb", -30.0f}, {"duckThresholdDb", -5.0f},
+              {"duckAttackMs", 1.0f},  {"duckReleaseMs", 900.0f},
+              {"link", 0.0f}};
     for (const auto& q : quiet)
     {
         setParam (p, q.id, q.value);
@@ -389,8 +383,8 @@ TEST (Processor, OnlyProgramLeverAndSixteenBitChangesReachTheEngines)
     {
         const char* id;
         float value;
-    } loud[] { { "rt", 9.0f }, { "lowpass", 3.0f }, { "delay", 500.0f }, { "ampl", 2.0f },
-               { "lf", 1.0f }, { "hf", 2.0f },      { "sixteenBit", 0.0f }, { "program", 2.0f } };
+    } loud[]{{"rt", 9.0f}, {"lowpass", 3.0f}, {"delay", 500.0f},    {"ampl", 2.0f},
+             {"lf", 1.0f}, {"hf", 2.0f},      {"sixteenBit", 0.0f}, {"program", 2.0f}};
     std::uint64_t expected = 1;
     for (const auto& l : loud)
     {
@@ -416,7 +410,7 @@ TEST (Processor, KeyAndSettingsFollowTheTables)
     auto& lastKey = Access::lastKey (p);
     const auto chunk = [&] { run (p, constant (64, 0.0f, 0.0f), 64); };
 
-    EXPECT_EQ (lastKey, (K { 0, true, { 7, 10, 8, 9, 8, 8 } }));
+    EXPECT_EQ (lastKey, (K{0, true, {7, 10, 8, 9, 8, 8}}));
 
     setParam (p, "rt", 9.0f);
     chunk();
@@ -441,7 +435,7 @@ TEST (Processor, KeyAndSettingsFollowTheTables)
 
     for (int program = 0; program < 4; ++program)
     {
-        const auto s = SolvaneProcessor::settingsFor (K { program, false, { 7, 10, 8, 9, 8, 8 } });
+        const auto s = SolvaneProcessor::settingsFor (K{program, false, {7, 10, 8, 9, 8, 8}});
         EXPECT_DOUBLE_EQ (s.ampl, 80.0);
         EXPECT_DOUBLE_EQ (s.lf, sv::params::lfStepsX[9]);
         EXPECT_DOUBLE_EQ (s.lowpassKHz, 12.0);
@@ -499,7 +493,7 @@ TEST (Processor, TrueStereoSwitchFadesTheWetOutAndInAndCrossfadesTheDry)
     {
         const auto o = run (p, constant (48, 1.0f, 0.0f), 48);
         for (int c = 0; c < 2; ++c)
-            out[(size_t) c].insert (out[(size_t) c].end(), o[(size_t) c].begin(), o[(size_t) c].end());
+            out[(size_t)c].insert (out[(size_t)c].end(), o[(size_t)c].begin(), o[(size_t)c].end());
         if (switchChunk < 0 && Access::trueStereo (p))
         {
             switchChunk = k;
@@ -518,18 +512,18 @@ TEST (Processor, TrueStereoSwitchFadesTheWetOutAndInAndCrossfadesTheDry)
 
     // The dry pair moves from the mono mean (0.5, 0.5) to (1, 0) over 960 samples.
     const auto pan = sv::dsp::panLaw (0.0f);
-    for (int i : { 0, 239, 479, 719, 958 })
+    for (int i : {0, 239, 479, 719, 958})
     {
-        const float t = (float) (i + 1) / 960.0f;
-        EXPECT_NEAR (out[0][(size_t) i], (0.5f + 0.5f * t) * pan.left, 1e-5f) << i;
-        EXPECT_NEAR (out[1][(size_t) i], (0.5f - 0.5f * t) * pan.right, 1e-5f) << i;
+        const float t = (float)(i + 1) / 960.0f;
+        EXPECT_NEAR (out[0][(size_t)i], (0.5f + 0.5f * t) * pan.left, 1e-5f) << i;
+        EXPECT_NEAR (out[1][(size_t)i], (0.5f - 0.5f * t) * pan.right, 1e-5f) << i;
     }
     for (size_t i = 960; i < out[0].size(); ++i)
     {
         ASSERT_NEAR (out[0][i], pan.left, 1e-6f);
         ASSERT_NEAR (out[1][i], 0.0f, 1e-6f);
     }
-    (void) latency;
+    (void)latency;
 
     // Switching off and back before the fade-out ends turns the fade round without a switch.
     setParam (p, "trueStereo", 0.0f);
@@ -555,19 +549,19 @@ TEST (Processor, EveryChunkingGivesTheSameAudioBitForBit)
         p.prepareToPlay (48000.0, 512);
     };
 
-    for (bool trueStereo : { false, true })
+    for (bool trueStereo : {false, true})
     {
         SolvaneProcessor one, many;
         configure (one, trueStereo);
         configure (many, trueStereo);
         const auto a = run (one, in, 4096);
-        const auto b = run (many, in, std::vector<int> { 1, 7, 64, 512 });
+        const auto b = run (many, in, std::vector<int>{1, 7, 64, 512});
         double energy = 0.0;
         for (int c = 0; c < 2; ++c)
             for (size_t i = 0; i < 4096; ++i)
             {
-                ASSERT_EQ (a[(size_t) c][i], b[(size_t) c][i]) << "true stereo " << trueStereo << " ch " << c << " " << i;
-                energy += a[(size_t) c][i] * a[(size_t) c][i];
+                ASSERT_EQ (a[(size_t)c][i], b[(size_t)c][i]) << "true stereo " << trueStereo << " ch " << c << " " << i;
+                energy += a[(size_t)c][i] * a[(size_t)c][i];
             }
         EXPECT_GT (energy, 0.0);
     }
@@ -597,7 +591,7 @@ TEST (Processor, NeverAllocatesOnTheAudioThread)
     const auto block = [&]
     {
         for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, in[(size_t) c].data(), 1000);
+            buffer.copyFrom (c, 0, in[(size_t)c].data(), 1000);
         p.processBlock (buffer, midi);
     };
     block();
@@ -626,7 +620,7 @@ TEST (Processor, NonFiniteInputPoisonsNeitherTheMeterNorTheOutput)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (float mix : { 1.0f, 0.5f, 0.0f })
+    for (float mix : {1.0f, 0.5f, 0.0f})
     {
         SolvaneProcessor p;
         setParam (p, "mix", mix);
@@ -658,7 +652,7 @@ TEST (Processor, ABufferNarrowerThanTheLayoutIsProcessedWithinItsChannels)
     SolvaneProcessor p;
     p.prepareToPlay (48000.0, 256);
     const auto in = noise (2000, 0.2f);
-    const auto out = run (p, in, std::vector<int> { 256 }, 1);
+    const auto out = run (p, in, std::vector<int>{256}, 1);
     for (float v : out[0])
         ASSERT_TRUE (std::isfinite (v));
     for (float v : out[1])
