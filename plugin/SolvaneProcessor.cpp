@@ -55,6 +55,7 @@ SolvaneProcessor::SolvaneProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "STATE", sv::params::createLayout()),
+      presetManager (parameters),
       rawProgram (rawValue ("program")),
       rawMix (rawValue ("mix")),
       rawPan (rawValue ("pan")),
@@ -77,8 +78,7 @@ SolvaneProcessor::SolvaneProcessor()
       rawRt (rawValue ("rt")),
       rawHf (rawValue ("hf"))
 {
-    meterCalIndex.store (2, std::memory_order_relaxed);
-    fullScaleGain.store (0.35523435f, std::memory_order_relaxed);
+    applyMeterCal (2);
 }
 
 SolvaneProcessor::~SolvaneProcessor() = default;
@@ -503,19 +503,6 @@ bool SolvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 //==============================================================================
 // Saved state: the parameter tree as JUCE's binary XML.
-
-void SolvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void SolvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,6 +2,7 @@
 
 #include "dsp/ReverbEngine.h"
 #include "plugin/OutputStage.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,6 +26,16 @@ public:
         std::array<std::int32_t, 6> steps {};
 
         bool operator== (const SettingsKey&) const = default;
+    };
+
+    /** Keys of the state's "UI" child: editor and instance settings that travel with the state. */
+    struct UiProps
+    {
+        static inline const juce::Identifier node { "UI" };
+        static inline const juce::Identifier width { "width" };
+        static inline const juce::Identifier tooltipsOn { "tooltipsOn" };
+        static inline const juce::Identifier meterCal { "meterCal" };
+        static inline const juce::Identifier preset { "preset" };
     };
 
     SolvaneProcessor();
@@ -59,7 +70,13 @@ public:
     /** The engine settings record of a key. */
     static sv::dsp::Settings settingsFor (const SettingsKey& key) noexcept;
 
+    /** Sets the meter calibration index (clamped to 0..5), then its converter full scale. */
+    void applyMeterCal (int index) noexcept;
+    /** applyMeterCal, then stores the index in the state's "UI" child. */
+    void setMeterCal (int index);
+
     juce::AudioProcessorValueTreeState parameters;
+    sv::PresetManager presetManager;
 
 private:
     /** A parameter's raw value with its default, used in place of a non-finite value. */
