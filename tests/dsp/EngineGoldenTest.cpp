@@ -1,4 +1,5 @@
 #include "dsp/ReverbEngine.h"
+#include "support/Fingerprint.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 // Fingerprints of the engine's exact output: any change to the arithmetic of the
@@ -16,26 +16,6 @@
 
 namespace
 {
-std::uint64_t fingerprint (const std::vector<float>& left, const std::vector<float>& right)
-{
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h] (float x) {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        for (int b = 0; b < 4; ++b)
-        {
-            h ^= (bits >> (8 * b)) & 0xffu;
-            h *= 1099511628211ull;
-        }
-    };
-    for (size_t i = 0; i < left.size(); ++i)
-    {
-        mix (left[i]);
-        mix (right[i]);
-    }
-    return h;
-}
-
 std::uint64_t renderFingerprint (int program, double rate, bool sixteenBit)
 {
     sv::dsp::ReverbEngine engine;
@@ -66,7 +46,13 @@ std::uint64_t renderFingerprint (int program, double rate, bool sixteenBit)
         const auto m = (int) std::min<size_t> (512, n - pos);
         engine.process (in.data() + pos, left.data() + pos, right.data() + pos, m);
     }
-    return fingerprint (left, right);
+    sv::test::Fingerprint f;
+    for (size_t i = 0; i < n; ++i)
+    {
+        f.add (left[i]);
+        f.add (right[i]);
+    }
+    return f.value();
 }
 
 struct Golden

@@ -3,10 +3,13 @@
 #include "params/FaderLaw.h"
 #include "params/Levers.h"
 #include "support/AllocationCounter.h"
+#include "support/Fingerprint.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -659,3 +662,74 @@ TEST (Processor, ABufferNarrowerThanTheLayoutIsProcessedWithinItsChannels)
         ASSERT_EQ (v, 0.0f);
 }
 } // namespace
+
+namespace
+{
+struct ProcessorGolden
+{
+    int config;
+    std::uint64_t value;
+};
+
+const ProcessorGolden processorGoldens[] = {
+#include "ProcessorGoldenTable.inc"
+};
+
+std::uint64_t processorFingerprint (int config)
+{
+    SolvaneProcessor p;
+    setLayout (p, AudioChannelSet::stereo(), AudioChannelSet::stereo());
+    if (config >= 1)
+    {
+        setParam (p, "program", (float) (config % 5));
+        setParam (p, "stereoWidth", 150.0f);
+        setParam (p, "mix", 0.6f);
+        setParam (p, "pan", 0.3f);
+        setParam (p, "duckEnabled", 1.0f);
+    }
+    if (config == 2)
+        setParam (p, "trueStereo", 1.0f);
+    if (config == 3)
+    {
+        setParam (p, "transformer", 0.0f);
+        setParam (p, "sixteenBit", 0.0f);
+    }
+    p.prepareToPlay (48000.0, 512);
+    auto in = noise (36000, 0.4f, 11 + config);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 12000; i < in[c].size(); ++i)
+            in[c][i] = 0.0f;
+    const auto out = run (p, in, 512);
+    sv::test::Fingerprint f;
+    for (size_t i = 0; i < out[0].size(); ++i)
+    {
+        f.add (out[0][i]);
+        f.add (out[1][i]);
+    }
+    return f.value();
+}
+} // namespace
+
+// Fingerprints of the whole processor's exact output. Only when a change of results is
+// meant, regenerate: SV_PRINT_GOLDEN=1 sv_plugin_tests --gtest_filter=ProcessorGolden.*
+TEST (ProcessorGolden, OutputIsUnchanged)
+{
+    const bool print = std::getenv ("SV_PRINT_GOLDEN") != nullptr;
+    for (int config = 0; config < 4; ++config)
+    {
+        const auto value = processorFingerprint (config);
+        if (print)
+        {
+            std::printf ("    { %d, 0x%016llxull },\n", config, (unsigned long long) value);
+            continue;
+        }
+        bool found = false;
+        for (const auto& g : processorGoldens)
+            if (g.config == config)
+            {
+                found = true;
+                EXPECT_EQ (value, g.value) << "configuration " << config;
+            }
+        EXPECT_TRUE (found) << "configuration " << config;
+    }
+}
