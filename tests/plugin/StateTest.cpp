@@ -1,0 +1,250 @@
+#include "plugin/SolvaneProcessor.h"
+
+#include "params/StateMigration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace
+{
+using UiProps = SolvaneProcessor::UiProps;
+
+float plainValue (SolvaneProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+
+void setPlain (SolvaneProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+juce::MemoryBlock save (SolvaneProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
+/** A blob in JUCE's binary XML form around the given text. */
+juce::MemoryBlock blobOf (const juce::String& text, std::optional<int> lengthField = std::nullopt)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt (lengthField.value_or ((int) text.getNumBytesAsUTF8()));
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+void restore (SolvaneProcessor& p, const juce::MemoryBlock& blob)
+{
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+juce::String textOf (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+}
+
+const char* const allIds[] = { "program", "lowpass", "delay", "ampl", "lf", "rt", "hf", "mix", "pan", "stereoWidth",
+                               "inputGain", "outputGain", "power", "link", "transformer", "trueStereo", "sixteenBit",
+                               "duckEnabled", "duckRangeDb", "duckThresholdDb", "duckAttackMs", "duckReleaseMs" };
+} // namespace
+
+TEST (State, BlobIsJuceBinaryXmlInTheDefaultTextFormat)
+{
+    SolvaneProcessor p;
+    const auto blob = save (p);
+    ASSERT_GT (blob.getSize(), 9u);
+    const auto* bytes = static_cast<const unsigned char*> (blob.getData());
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    const auto length = (juce::uint32) bytes[4] | ((juce::uint32) bytes[5] << 8) | ((juce::uint32) bytes[6] << 16)
+                        | ((juce::uint32) bytes[7] << 24);
+    EXPECT_EQ (length, blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const auto text = textOf (blob);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<STATE")) << text.substring (0, 80);
+    EXPECT_TRUE (text.contains ("\r\n  <PARAM"));
+    EXPECT_FALSE (text.containsChar ('\n') && text.replace ("\r\n", "").containsChar ('\n'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "STATE");
+    EXPECT_EQ (xml->getIntAttribute ("stateVersion"), 2);
+    EXPECT_EQ (xml->getNumChildElements(), 23);
+    auto* ui = xml->getChildByName ("UI");
+    ASSERT_NE (ui, nullptr);
+    EXPECT_EQ (ui->getStringAttribute ("preset"), "Init S");
+}
+
+TEST (State, SavingLeavesTheLiveTreeAlone)
+{
+    SolvaneProcessor p;
+    (void) save (p);
+    EXPECT_FALSE (p.parameters.state.hasProperty (sv::params::stateVersionProperty));
+    EXPECT_FALSE (p.parameters.state.getChildWithName (UiProps::node).isValid());
+}
+
+TEST (State, RoundTripBringsEverythingBack)
+{
+    SolvaneProcessor a;
+    const float values[] = { 3, 2, 456, 6, 14, 11, 3, 0.25f, 0.7f, 40, 0.3f, 0.9f, 0, 0, 0, 1, 0, 1, -45, -60, 120, 850 };
+    for (size_t i = 0; i < std::size (allIds); ++i)
+        setPlain (a, allIds[i], values[i]);
+    a.setMeterCal (4);
+    auto ui = a.parameters.state.getOrCreateChildWithName (UiProps::node, nullptr);
+    ui.setProperty (UiProps::width, 1800, nullptr);
+    ui.setProperty (UiProps::tooltipsOn, true, nullptr);
+    a.presetManager.setCurrentName ("L Very Large");
+
+    SolvaneProcessor b;
+    restore (b, save (a));
+    for (size_t i = 0; i < std::size (allIds); ++i)
+        EXPECT_EQ (plainValue (b, allIds[i]), plainValue (a, allIds[i])) << allIds[i];
+    EXPECT_EQ (b.meterCalIndex.load(), 4);
+    EXPECT_EQ (b.fullScaleGain.load(), 0.56300855f);
+    const auto restoredUi = b.parameters.state.getChildWithName (UiProps::node);
+    EXPECT_EQ ((int) restoredUi.getProperty (UiProps::width), 1800);
+    EXPECT_TRUE ((bool) restoredUi.getProperty (UiProps::tooltipsOn));
+    EXPECT_EQ (b.presetManager.currentName(), "L Very Large");
+}
+
+TEST (State, UnreadableBlobsChangeNothing)
+{
+    SolvaneProcessor p;
+    setPlain (p, "rt", 12.0f);
+    p.setMeterCal (5);
+    p.presetManager.setCurrentName ("E Sm Warm");
+    const auto good = save (p);
+
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back (good.getData(), 8);                     // header only
+    bad.push_back (blobOf ("<STATE/>", 0));                    // length 0
+    bad.push_back (blobOf ("<STATE/>", -5));                   // negative length
+    bad.push_back (blobOf ("this is not xml"));
+    bad.push_back (blobOf ("<OTHER stateVersion=\"2\"/>"));   // wrong root
+    bad.push_back (blobOf (""));                               // empty text
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    bad.push_back (wrongMagic);
+    for (size_t i = 0; i < bad.size(); ++i)
+    {
+        restore (p, bad[i]);
+        ASSERT_EQ (plainValue (p, "rt"), 12.0f) << "case " << i;
+        EXPECT_EQ (p.meterCalIndex.load(), 5);
+        EXPECT_EQ (p.presetManager.currentName(), "E Sm Warm");
+    }
+    p.setStateInformation (nullptr, 100);
+    p.setStateInformation (good.getData(), 3);
+    EXPECT_EQ (plainValue (p, "rt"), 12.0f);
+}
+
+TEST (State, LengthBeyondTheDataIsCutToIt)
+{
+    SolvaneProcessor p;
+    restore (p, blobOf ("<STATE stateVersion=\"2\"><PARAM id=\"rt\" value=\"4\"/></STATE>", 100000));
+    EXPECT_EQ (plainValue (p, "rt"), 4.0f);
+}
+
+TEST (State, SingleLineBlobsAndLowerCaseRootRead)
+{
+    SolvaneProcessor a;
+    setPlain (a, "delay", 321.0f);
+    juce::MemoryBlock oneLine;
+    juce::AudioProcessor::copyXmlToBinary (*a.parameters.copyState().createXml(), oneLine);
+
+    SolvaneProcessor b;
+    restore (b, oneLine);
+    EXPECT_EQ (plainValue (b, "delay"), 321.0f);
+
+    restore (b, blobOf ("<state stateVersion=\"2\"><PARAM id=\"delay\" value=\"77\"/></state>"));
+    EXPECT_EQ (plainValue (b, "delay"), 77.0f);
+}
+
+TEST (State, MissingUiGivesDefaultCalibrationAndPreset)
+{
+    SolvaneProcessor p;
+    p.setMeterCal (0);
+    p.presetManager.setCurrentName ("M Piano");
+    restore (p, blobOf ("<STATE stateVersion=\"2\"><PARAM id=\"rt\" value=\"4\"/></STATE>"));
+    EXPECT_EQ (p.meterCalIndex.load(), 2);
+    EXPECT_EQ (p.fullScaleGain.load(), 0.35523435f);
+    EXPECT_EQ (p.presetManager.currentName(), "Init S");
+}
+
+TEST (State, RestoredCalibrationIsClamped)
+{
+    const struct
+    {
+        const char* meterCal;
+        int index;
+    } cases[] = { { "9", 5 }, { "-3", 0 }, { "1", 1 } };
+    for (const auto& c : cases)
+    {
+        SolvaneProcessor p;
+        restore (p, blobOf (juce::String ("<STATE stateVersion=\"2\"><UI meterCal=\"") + c.meterCal + "\"/></STATE>"));
+        EXPECT_EQ (p.meterCalIndex.load(), c.index) << c.meterCal;
+    }
+}
+
+TEST (State, OlderStatesGainTheDuckerAtItsDefaults)
+{
+    SolvaneProcessor p;
+    setPlain (p, "duckEnabled", 1.0f);
+    setPlain (p, "duckRangeDb", -50.0f);
+    setPlain (p, "duckThresholdDb", -70.0f);
+    setPlain (p, "duckAttackMs", 500.0f);
+    setPlain (p, "duckReleaseMs", 900.0f);
+
+    restore (p, blobOf ("<STATE><PARAM id=\"rt\" value=\"2\"/></STATE>"));
+    EXPECT_EQ (plainValue (p, "duckEnabled"), 0.0f);
+    EXPECT_EQ (plainValue (p, "duckRangeDb"), -10.0f);
+    EXPECT_EQ (plainValue (p, "duckThresholdDb"), -20.0f);
+    EXPECT_EQ (plainValue (p, "duckAttackMs"), 10.0f);
+    EXPECT_EQ (plainValue (p, "duckReleaseMs"), 200.0f);
+    EXPECT_EQ ((int) p.parameters.state.getProperty (sv::params::stateVersionProperty), 2);
+
+    restore (p, blobOf ("<STATE stateVersion=\"1\"><PARAM id=\"duckRangeDb\" value=\"-30\"/></STATE>"));
+    EXPECT_EQ (plainValue (p, "duckRangeDb"), -30.0f);
+    EXPECT_EQ (plainValue (p, "duckThresholdDb"), -20.0f);
+
+    // A later layout is read as it is; what it lacks reads as missing, as in any state.
+    restore (p, blobOf ("<STATE stateVersion=\"3\"><PARAM id=\"rt\" value=\"9\"/></STATE>"));
+    EXPECT_EQ (plainValue (p, "rt"), 9.0f);
+    EXPECT_EQ ((int) p.parameters.state.getProperty (sv::params::stateVersionProperty), 3);
+}
+
+TEST (State, NonFiniteValuesReadAsMissing)
+{
+    // A parameter without a value in a restored state takes its default.
+    SolvaneProcessor p;
+    setPlain (p, "mix", 0.4f);
+    setPlain (p, "rt", 3.0f);
+    restore (p, blobOf ("<STATE stateVersion=\"2\"><PARAM id=\"mix\" value=\"nan\"/><PARAM id=\"rt\" value=\"inf\"/>"
+                        "<PARAM id=\"hf\" value=\"5\"/></STATE>"));
+    EXPECT_EQ (plainValue (p, "mix"), 1.0f);
+    EXPECT_EQ (plainValue (p, "rt"), 8.0f);
+    EXPECT_EQ (plainValue (p, "hf"), 5.0f);
+    EXPECT_TRUE (std::isfinite (plainValue (p, "mix")));
+}
+
+TEST (State, SetMeterCalStoresTheClampedIndex)
+{
+    SolvaneProcessor p;
+    EXPECT_EQ (p.meterCalIndex.load(), 2);
+    EXPECT_EQ (p.fullScaleGain.load(), 0.35523435f);
+    p.setMeterCal (4);
+    EXPECT_EQ (p.meterCalIndex.load(), 4);
+    EXPECT_EQ (p.fullScaleGain.load(), 0.56300855f);
+    EXPECT_EQ ((int) p.parameters.state.getChildWithName (UiProps::node).getProperty (UiProps::meterCal), 4);
+    p.setMeterCal (7);
+    EXPECT_EQ (p.meterCalIndex.load(), 5);
+    EXPECT_EQ ((int) p.parameters.state.getChildWithName (UiProps::node).getProperty (UiProps::meterCal), 5);
+}
