@@ -1,35 +1,12 @@
 #include "params/ParameterLayout.h"
 #include "params/FaderLaw.h"
+#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** Just enough of a processor to own a parameter tree built from the layout. */
-class LayoutHost : public juce::AudioProcessor
-{
-public:
-    LayoutHost() : tree (*this, nullptr, "STATE", sv::params::createLayout()) {}
-
-    const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
+using LayoutHost = sv::test::ParameterHost;
 
 class ParameterLayout : public ::testing::Test
 {

@@ -1,4 +1,4 @@
-#include "PresetTestHost.h"
+#include "support/ParameterHost.h"
 #include "params/Program.h"
 #include "presets/FactoryPresetTable.h"
 #include "presets/PresetManager.h"
@@ -76,7 +76,7 @@ TEST (FactoryPresets, RowsHoldTheirStepsWithinTheLeverRanges)
 TEST (FactoryPresets, ListHoldsSeventyUniqueNamesInitialPresetsFirst)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    sv::test::PresetTestHost host;
+    sv::test::ParameterHost host;
     sv::test::TemporaryFolder folder;
     sv::PresetManager manager (host.tree, folder.root);
 

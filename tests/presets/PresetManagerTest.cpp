@@ -1,5 +1,5 @@
 #include "presets/PresetManager.h"
-#include "PresetTestHost.h"
+#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace
 {
-using sv::test::PresetTestHost;
+using sv::test::ParameterHost;
 
 /** Every parameter's default in its own units. */
 const std::map<std::string, float> defaults{{"program", 0.0f},
@@ -105,7 +105,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    PresetTestHost host;
+    ParameterHost host;
     sv::test::TemporaryFolder folder;
     sv::PresetManager manager{host.tree, folder.root};
     int changes = 0;

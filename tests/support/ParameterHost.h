@@ -7,12 +7,12 @@
 namespace sv::test
 {
 /** Just enough of a processor to own a parameter tree built from the layout. */
-class PresetTestHost : public juce::AudioProcessor
+class ParameterHost : public juce::AudioProcessor
 {
 public:
-    PresetTestHost() : tree (*this, nullptr, "STATE", sv::params::createLayout()) {}
+    ParameterHost() : tree (*this, nullptr, "STATE", sv::params::createLayout()) {}
 
-    const juce::String getName() const override { return "PresetTestHost"; }
+    const juce::String getName() const override { return "ParameterHost"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
