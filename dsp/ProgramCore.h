@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sv::dsp
 {
 /** The unit's own sample rate: 19 200 000 000 / 728 / 1000 Hz. */
@@ -12,15 +16,15 @@ inline constexpr double deviceRate = 19200000000.0 / 728.0 / 1000.0;
 /** The settings record the processor hands to the engine and its cores. */
 struct Settings
 {
-    std::int32_t program = 0;     ///< 0..4 = S, M, L, E, N
-    double lowpassKHz = 12.0;     ///< output lowpass cutoff; at or above 11.999999999 the lowpass is off
-    double delayMs = 10.0;        ///< reflections delay
-    double ampl = 80.0;           ///< reflections amplitude in the program's unit
-    double lf = 1.0;              ///< LF value in the program's unit
-    double rt = 1.0;              ///< decay time in seconds (0 in N)
-    double hf = 0.9;              ///< HF value in the program's unit
-    bool sixteenBit = false;      ///< converter clamping, output noise and storage quantisation
-    std::array<std::int32_t, 6> steps {}; ///< lever steps: lowpass, delay, ampl, lf, rt, hf
+    std::int32_t program = 0;            ///< 0..4 = S, M, L, E, N
+    double lowpassKHz = 12.0;            ///< output lowpass cutoff; at or above 11.999999999 the lowpass is off
+    double delayMs = 10.0;               ///< reflections delay
+    double ampl = 80.0;                  ///< reflections amplitude in the program's unit
+    double lf = 1.0;                     ///< LF value in the program's unit
+    double rt = 1.0;                     ///< decay time in seconds (0 in N)
+    double hf = 0.9;                     ///< HF value in the program's unit
+    bool sixteenBit = false;             ///< converter clamping, output noise and storage quantisation
+    std::array<std::int32_t, 6> steps{}; ///< lever steps: lowpass, delay, ampl, lf, rt, hf
 };
 
 /** Rounds a positive number to 8 significant bits (mantissa halves away from zero). */
@@ -59,38 +63,59 @@ public:
     /** A gain that is not greater than 0 (or not finite) is taken as 1. */
     void setNodeGain (int node, double gain);
 
-    /** The storage quantiser: x to a whole number of the node's steps, clamped to 16 bits. */
-    double quantise (double x, int node) const noexcept
-    {
-        const auto& scale = nodeScale[(unsigned) node & (nodeCount - 1)];
-        const double u = x * scale.reciprocal;
-        double q;
-        if (rounding == 0)
-            q = std::floor (u + 1e-9);
-        else if (rounding == 2)
-            q = std::floor (u + 0.5);
-        else
-            q = std::trunc (u >= 0.0 ? u + 1e-9 : u - 1e-9);
-        // Clamped in double (NaN to 0) so the integer is always in range.
-        if (! (q >= -32768.0))
-            q = (q != q) ? 0.0 : -32768.0;
-        else if (q > 32767.0)
-            q = 32767.0;
-        return q * scale.step;
-    }
-
     struct NodeScale
     {
         double step = 0.000030517578125; ///< one 16-bit step at the node
         double reciprocal = 32768.0;     ///< 1 / step
     };
 
-    bool sixteenBit = false;  ///< the 16-bit switch as last given to setSettings
-    bool modulate = true;     ///< enables the M/L modulation and the E core's moving taps
-    double fullScale = 1.0;   ///< converter full scale, always greater than 0
+    /** The storage quantiser: x to a whole number of the node's steps, clamped to 16 bits. */
+    double quantise (double x, int node) const noexcept
+    {
+        const auto& scale = nodeScale[(unsigned)node & (nodeCount - 1)];
+        if (rounding == 1) [[likely]]
+            return truncateToStep (x, scale);
+        const double u = x * scale.reciprocal;
+        double q = rounding == 0 ? std::floor (u + 1e-9) : std::floor (u + 0.5);
+        // Clamped in double (NaN to 0) so the integer is always in range.
+        if (!(q >= -32768.0))
+            q = (q != q) ? 0.0 : -32768.0;
+        else if (q > 32767.0)
+            q = 32767.0;
+        return q * scale.step;
+    }
+
+    /** The quantiser's truncating rule (rounding 1) for one node's scale. */
+    static double truncateToStep (double x, const NodeScale& scale) noexcept
+    {
+#if defined(__SSE2__)
+        // Branch-free: truncation commutes with clamping to integer bounds, and the sign of
+        // the clamped value restores the -0 that truncating a value in (-1, 0) gives.
+        const __m128d sign = _mm_set_sd (-0.0);
+        const __m128d u = _mm_mul_sd (_mm_set_sd (x), _mm_set_sd (scale.reciprocal));
+        const __m128d nonNegative = _mm_cmpge_sd (u, _mm_setzero_pd());
+        const __m128d v = _mm_add_sd (u, _mm_or_pd (_mm_set_sd (1e-9), _mm_andnot_pd (nonNegative, sign)));
+        const __m128d c = _mm_max_sd (_mm_min_sd (v, _mm_set_sd (32767.0)), _mm_set_sd (-32768.0));
+        const __m128d q = _mm_or_pd (_mm_cvtepi32_pd (_mm_cvttpd_epi32 (c)), _mm_and_pd (c, sign));
+        const __m128d y = _mm_mul_sd (q, _mm_set_sd (scale.step));
+        return _mm_cvtsd_f64 (_mm_and_pd (y, _mm_cmpord_sd (u, u)));
+#else
+        const double u = x * scale.reciprocal;
+        double q = std::trunc (u >= 0.0 ? u + 1e-9 : u - 1e-9);
+        if (!(q >= -32768.0))
+            q = (q != q) ? 0.0 : -32768.0;
+        else if (q > 32767.0)
+            q = 32767.0;
+        return q * scale.step;
+#endif
+    }
+
+    bool sixteenBit = false;   ///< the 16-bit switch as last given to setSettings
+    bool modulate = true;      ///< enables the M/L modulation and the E core's moving taps
+    double fullScale = 1.0;    ///< converter full scale, always greater than 0
     std::int32_t rounding = 1; ///< 0 floor, 1 truncate toward zero, 2 round half up
-    std::array<double, nodeCount> nodeGain { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
-    std::array<NodeScale, nodeCount> nodeScale {};
+    std::array<double, nodeCount> nodeGain{1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    std::array<NodeScale, nodeCount> nodeScale{};
 
 private:
     void updateNode (int node);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -133,4 +136,51 @@ TEST (ProgramCore, BaseLookAheadDefaults)
     core.setAdvance (12);
     EXPECT_EQ (core.maxAdvance(), 0);
     EXPECT_EQ (core.latency(), 0);
+}
+
+TEST (ProgramCore, TruncationMatchesPlainRuleBitForBit)
+{
+    // The plain form of the truncating rule, against which the branch-free form is checked.
+    const auto plain = [] (double x, const sv::dsp::ProgramCore::NodeScale& scale)
+    {
+        const double u = x * scale.reciprocal;
+        double q = std::trunc (u >= 0.0 ? u + 1e-9 : u - 1e-9);
+        if (!(q >= -32768.0))
+            q = (q != q) ? 0.0 : -32768.0;
+        else if (q > 32767.0)
+            q = 32767.0;
+        return q * scale.step;
+    };
+    const auto bits = [] (double v) { return std::bit_cast<std::uint64_t> (v); };
+
+    NullCore core;
+    core.setStorageFullScale ((double)0.35523435f);
+    core.setNodeGain (1, 0.0123);
+    core.setNodeGain (2, 7.5);
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> steps{0.0,      -0.0,     0.5,      -0.5,     0.9999999995, -0.9999999995, 1e-10,
+                              -1e-10,   1e-9,     -1e-9,    32766.5,  32767.0,      32767.5,       32768.0,
+                              -32767.5, -32768.0, -32768.5, -32769.0, 1e300,        -1e300,        4e-324,
+                              -4e-324,  3e9,      -3e9,     inf,      -inf};
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 20000; ++i)
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = (double)(state >> 11) * 0x1.0p-53;
+        const double magnitude = std::ldexp (unit, (int)((state >> 3) % 40) - 20);
+        steps.push_back ((state & 1) != 0 ? -magnitude : magnitude);
+        steps.push_back (std::round (magnitude * 1000.0) * ((state & 2) != 0 ? -1.0 : 1.0));
+    }
+    for (int node : {0, 1, 2})
+    {
+        const auto& scale = core.nodeScale[(size_t)node];
+        for (double s : steps)
+        {
+            const double x = s * scale.step;
+            EXPECT_EQ (bits (core.quantise (x, node)), bits (plain (x, scale))) << s << " steps at node " << node;
+        }
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_EQ (bits (core.quantise (nan, node)), bits (0.0));
+        EXPECT_EQ (bits (core.quantise (-nan, node)), bits (0.0));
+    }
 }
