@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace sv::dsp
 {
@@ -277,86 +278,153 @@ void SCore::process (const float* in, float* outL, float* outR, int n)
         std::fill (outR, outR + n, 0.0f);
         return;
     }
-    if (sixteenBit)
-        run<true> (in, outL, outR, n);
+    if (!sixteenBit)
+        run<Storage::exact> (in, outL, outR, n);
+    else if (rounding == 1)
+        run<Storage::truncated> (in, outL, outR, n);
     else
-        run<false> (in, outL, outR, n);
+        run<Storage::rounded> (in, outL, outR, n);
 }
 
-template <bool quantised> void SCore::run (const float* in, float* outL, float* outR, int n)
+namespace
 {
+/** One output side's twenty signed taps, summed in table order. */
+template <const std::array<SCore::Tap, 20>& taps, std::size_t... k>
+double tapSum (const float* const* lines, std::uint32_t w, std::index_sequence<k...>)
+{
+    double sum = 0.0;
+    ((sum = taps[k].negative ? sum - (double)lines[taps[k].cell][(w - (std::uint32_t)taps[k].delay) & cellMask]
+                             : sum + (double)lines[taps[k].cell][(w - (std::uint32_t)taps[k].delay) & cellMask]),
+     ...);
+    return sum;
+}
+} // namespace
+
+template <SCore::Storage storage> void SCore::run (const float* in, float* outL, float* outR, int n)
+{
+    constexpr bool quantised = storage != Storage::exact;
     const Coefs& set = quantised ? coefs16 : coefs;
     const double c = quantised ? apGain16 : allpassGain;
     const double b = quantised ? ap3Frac16 : coefs.ap3Frac;
     const double bRest = quantised ? ap3Rest16 : 1.0 - coefs.ap3Frac;
+    const double reflection = reflectionGain;
     const auto& delays = gen::s::loopDelay;
+    const NodeScale diffuserScale = nodeScale[0];
+    const NodeScale cellScale = nodeScale[1];
 
-    const auto store = [this] (double value, int node) -> float
+    const auto store = [this] (double value, int node, const NodeScale& scale) -> double
     {
-        if constexpr (quantised)
-            return (float)quantise (value, node);
+        if constexpr (storage == Storage::truncated)
+            return truncateToStep (value, scale);
+        else if constexpr (storage == Storage::rounded)
+            return quantise (value, node);
         else
-            return (float)value;
+            return value;
     };
 
-    auto w = (std::uint32_t)writePos;
-    for (int i = 0; i < n; ++i)
+    // Runs t through a cell's first `count` sections; each section's output (quantised at
+    // node 1 in 16-bit mode) updates its state and feeds the next.
+    const auto sections = [&]<int count> (const Cell& cell, double* state, double t)
     {
-        const double x = in[i];
-        inputLine[w & inputMask] = in[i];
-
-        const double m1 = allpass1[(w - 20) & allpass1Mask];
-        const float v1 = store (c * m1 + x, 0);
-        allpass1[w & allpass1Mask] = v1;
-        const double y1 = m1 - c * v1;
-
-        const double m2 = allpass2[(w - 72) & allpass2Mask];
-        const float v2 = store (c * m2 + y1, 0);
-        allpass2[w & allpass2Mask] = v2;
-        const double y2 = m2 - c * v2;
-
-        const double m3 = b * allpass3[(w - 231) & allpass3Mask] + bRest * allpass3[(w - 230) & allpass3Mask];
-        const float v3 = store (c * m3 + y2, 0);
-        allpass3[w & allpass3Mask] = v3;
-        const double y3 = m3 - c * v3;
-
-        for (std::size_t j = 0; j < 4; ++j)
+        for (int s = 0; s < count; ++s)
         {
-            const auto& cell = set.cells[j];
-            auto& line = cellLine[j];
-            auto& state = sectionState[j];
-            double t = line[(w - (std::uint32_t)delays[j]) & cellMask] * cell.gain;
-            for (int s = 0; s < cell.count; ++s)
-            {
-                const auto& sec = cell.sections[(std::size_t)s];
-                double y = sec.b0 * t + state[(std::size_t)s];
-                if constexpr (quantised)
-                    y = quantise (y, 1);
-                state[(std::size_t)s] = sec.b1 * t - sec.a1 * y;
-                t = y;
-            }
-            line[w & cellMask] = store (t + y3, 1);
+            const auto& sec = cell.sections[(std::size_t)s];
+            const double y = store (sec.b0 * t + state[s], 1, cellScale);
+            state[s] = sec.b1 * t - sec.a1 * y;
+            t = y;
+        }
+        return t;
+    };
+
+    float* const lines[4] = {cellLine[0].data(), cellLine[1].data(), cellLine[2].data(), cellLine[3].data()};
+    float* const ap1 = allpass1.data();
+    float* const ap2 = allpass2.data();
+    float* const ap3 = allpass3.data();
+    float* const input = inputLine.data();
+
+    // Each chunk runs in three passes over its samples (diffusers and direct taps, cells,
+    // output taps), so that the independent work of neighbouring samples overlaps. A chunk
+    // is shorter than any distance at which a later pass could read a value that a later
+    // sample of the same chunk has already overwritten (2048 - 1853 for the output taps).
+    constexpr int chunk = 128;
+    double diffused[chunk];
+    double directL[chunk];
+    double directR[chunk];
+
+    auto w = (std::uint32_t)writePos;
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int count = std::min (chunk, n - start);
+        const float* const x0 = in + start;
+
+        auto p = w;
+        for (int i = 0; i < count; ++i)
+        {
+            const double x = x0[i];
+            input[p & inputMask] = x0[i];
+
+            const double m1 = ap1[(p - 20) & allpass1Mask];
+            const float v1 = (float)store (c * m1 + x, 0, diffuserScale);
+            ap1[p & allpass1Mask] = v1;
+            const double y1 = m1 - c * v1;
+
+            const double m2 = ap2[(p - 72) & allpass2Mask];
+            const float v2 = (float)store (c * m2 + y1, 0, diffuserScale);
+            ap2[p & allpass2Mask] = v2;
+            const double y2 = m2 - c * v2;
+
+            const double m3 = b * ap3[(p - 231) & allpass3Mask] + bRest * ap3[(p - 230) & allpass3Mask];
+            const float v3 = (float)store (c * m3 + y2, 0, diffuserScale);
+            ap3[p & allpass3Mask] = v3;
+            diffused[i] = m3 - c * v3;
+
+            const auto tapIn = [input, p] (std::uint32_t delay) -> double { return input[(p - delay) & inputMask]; };
+            directL[i] = reflection * (1.1354864367986472 * x + 1.135576579188382 * tapIn (54) +
+                                       1.1359310233429878 * tapIn (194) - 1.1358567503254904 * tapIn (288));
+            directR[i] = reflection * (1.1351933353598644 * x + 1.1356925425670752 * tapIn (143) -
+                                       1.1360599868393364 * tapIn (194) + 1.1358747731544803 * tapIn (353));
+            p = (p + 1) & cellMask;
         }
 
-        const auto tapSum = [this, w] (const std::array<Tap, 20>& taps)
+        p = w;
+        for (int i = 0; i < count; ++i)
         {
-            double sum = 0.0;
-            for (const auto& tap : taps)
+            for (std::size_t j = 0; j < 4; ++j)
             {
-                const double value = cellLine[(std::size_t)tap.cell][(w - (std::uint32_t)tap.delay) & cellMask];
-                sum = tap.negative ? sum - value : sum + value;
+                const auto& cell = set.cells[j];
+                float* const line = lines[j];
+                double* const state = sectionState[j].data();
+                double t = line[(p - (std::uint32_t)delays[j]) & cellMask];
+                // The 16-bit set's gain is 1 (folded into its first section).
+                if constexpr (!quantised)
+                    t *= cell.gain;
+                switch (cell.count)
+                {
+                case 1:
+                    t = sections.template operator()<1> (cell, state, t);
+                    break;
+                case 2:
+                    t = sections.template operator()<2> (cell, state, t);
+                    break;
+                default:
+                    t = sections.template operator()<3> (cell, state, t);
+                    break;
+                }
+                line[p & cellMask] = (float)store (t + diffused[i], 1, cellScale);
             }
-            return sum;
-        };
-        const auto tapIn = [this, w] (std::uint32_t delay) -> double { return inputLine[(w - delay) & inputMask]; };
+            p = (p + 1) & cellMask;
+        }
 
-        outL[i] = (float)(tapGain * tapSum (leftTaps) +
-                          reflectionGain * (1.1354864367986472 * x + 1.135576579188382 * tapIn (54) +
-                                            1.1359310233429878 * tapIn (194) - 1.1358567503254904 * tapIn (288)));
-        outR[i] = (float)(tapGain * tapSum (rightTaps) +
-                          reflectionGain * (1.1351933353598644 * x + 1.1356925425670752 * tapIn (143) -
-                                            1.1360599868393364 * tapIn (194) + 1.1358747731544803 * tapIn (353)));
-        w = (w + 1) & cellMask;
+        float* const l0 = outL + start;
+        float* const r0 = outR + start;
+        for (int i = 0; i < count; ++i)
+        {
+            const double sumL = tapSum<leftTaps> (lines, w, std::make_index_sequence<20>{});
+            const double sumR = tapSum<rightTaps> (lines, w, std::make_index_sequence<20>{});
+            l0[i] = (float)(tapGain * sumL + directL[i]);
+            r0[i] = (float)(tapGain * sumR + directR[i]);
+            w = (w + 1) & cellMask;
+        }
     }
     writePos = (std::int32_t)w;
 }
