@@ -248,126 +248,240 @@ void MLCore::process (const float* in, float* outL, float* outR, int n)
         std::fill (outR, outR + n, 0.0f);
         return;
     }
+    const Storage storage = !sixteenBit ? Storage::exact : rounding == 1 ? Storage::truncated : Storage::rounded;
+    const auto runFor = [&]<bool longSet>()
+    {
+        if (storage == Storage::exact)
+            run<Storage::exact, longSet> (in, outL, outR, n);
+        else if (storage == Storage::truncated)
+            run<Storage::truncated, longSet> (in, outL, outR, n);
+        else
+            run<Storage::rounded, longSet> (in, outL, outR, n);
+    };
+    if (isLong)
+        runFor.template operator()<true>();
+    else
+        runFor.template operator()<false>();
+}
 
-    const auto& t = tables (isLong);
-    const bool quantised = sixteenBit;
-    const auto store = [this, quantised] (double v, int node) { return (float)(quantised ? quantise (v, node) : v); };
+template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* in, float* outL, float* outR, int n)
+{
+    constexpr const TableSet& t = longSet ? tl : tm;
+    const NodeScale diffuserScale = nodeScale[0];
+    const NodeScale loopScale = nodeScale[1];
+    const auto store = [this] (double v, int node, const NodeScale& scale) -> double
+    {
+        if constexpr (storage == Storage::truncated)
+            return truncateToStep (v, scale);
+        else if constexpr (storage == Storage::rounded)
+            return quantise (v, node);
+        else
+            return v;
+    };
 
     const int d1 = t.diffuserDelay[0];
     const int d2 = t.diffuserDelay[1];
     const int d3 = t.diffuserDelay[2];
     const double f = damping;
+    const double fRest = 1.0 - f;
+    const double ampl = amplGain;
+    const double outGain = loopOutGain;
     const auto kernelLength = (int)t.kernel.size();
-    float* line[4] = {lines.data(), lines.data() + lineSize, lines.data() + 2 * lineSize, lines.data() + 3 * lineSize};
+    const double* const kernel = t.kernel.data();
+    float* const line[4] = {lines.data(), lines.data() + lineSize, lines.data() + 2 * lineSize,
+                            lines.data() + 3 * lineSize};
+    float* const ring = inputRing.data();
+    float* const dif1 = diffuser1.data();
+    float* const dif2 = diffuser2.data();
+    float* const dif3 = diffuser3.data();
 
-    for (int i = 0; i < n; ++i)
+    // The signs as doubles, as the products with the taps' values use them.
+    double clusterLSign[4], clusterRSign[4], tapLSign[20], tapRSign[20];
+    for (size_t j = 0; j < 4; ++j)
     {
-        const int m = writePos;
-        const float xs = in[i];
-        const double x = xs;
-        inputRing[(size_t)(m & ringMask)] = xs;
+        clusterLSign[j] = t.clusterLSign[j];
+        clusterRSign[j] = t.clusterRSign[j];
+    }
+    for (size_t j = 0; j < 20; ++j)
+    {
+        tapLSign[j] = t.tapLSign[j];
+        tapRSign[j] = t.tapRSign[j];
+    }
 
-        const double r1 = diffuser1[(size_t)((m - d1) & diffuserMask)];
-        const double v1 = x - g * r1;
-        diffuser1[(size_t)(m & diffuserMask)] = store (v1, 0);
-        const double y1 = r1 + g * v1;
+    // Each chunk runs in three passes over its samples (diffusers and clusters, loops, output
+    // taps and kernel), so that the independent work of neighbouring samples overlaps; the
+    // shortest output tap (480) is longer than a chunk.
+    constexpr int chunk = 128;
+    double diffused[chunk];
+    double clusterL[chunk];
+    double clusterR[chunk];
+    // The kernel inputs: the outputs before the chunk, then the chunk's own.
+    double historyL[outHistorySize + chunk];
+    double historyR[outHistorySize + chunk];
 
-        const double r2 = diffuser2[(size_t)((m - d2) & diffuserMask)];
-        const double v2 = y1 - g * r2;
-        diffuser2[(size_t)(m & diffuserMask)] = store (v2, 0);
-        const double y2 = r2 + g * v2;
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int count = std::min (chunk, n - start);
+        const int first = writePos;
 
-        const double r3 = f * diffuser3[(size_t)((m - d3 - 1) & diffuserMask)] +
-                          (1.0 - f) * diffuser3[(size_t)((m - d3) & diffuserMask)];
-        const double v3 = y2 - g * r3;
-        diffuser3[(size_t)(m & diffuserMask)] = store (v3, 0);
-        const double y3 = r3 + g * v3;
-
-        double cL = 0.0;
-        double cR = 0.0;
-        for (size_t j = 0; j < 4; ++j)
+        for (int i = 0; i < count; ++i)
         {
-            cL += t.clusterLSign[j] * (double)inputRing[(size_t)((m - t.clusterLDelay[j]) & ringMask)];
-            cR += t.clusterRSign[j] * (double)inputRing[(size_t)((m - t.clusterRDelay[j]) & ringMask)];
-        }
+            const int m = (first + i) & lineMask;
+            const float xs = in[start + i];
+            const double x = xs;
+            ring[(size_t)(m & ringMask)] = xs;
 
-        double l[4];
-        for (size_t k = 0; k < 4; ++k)
-        {
-            const double w = line[k][(m - t.lineDelay[k]) & lineMask];
-            auto& h = history[k];
-            if (!quantised)
+            const double r1 = dif1[(size_t)((m - d1) & diffuserMask)];
+            const double v1 = x - g * r1;
+            dif1[(size_t)(m & diffuserMask)] = (float)store (v1, 0, diffuserScale);
+            const double y1 = r1 + g * v1;
+
+            const double r2 = dif2[(size_t)((m - d2) & diffuserMask)];
+            const double v2 = y1 - g * r2;
+            dif2[(size_t)(m & diffuserMask)] = (float)store (v2, 0, diffuserScale);
+            const double y2 = r2 + g * v2;
+
+            const double r3 =
+                f * dif3[(size_t)((m - d3 - 1) & diffuserMask)] + fRest * dif3[(size_t)((m - d3) & diffuserMask)];
+            const double v3 = y2 - g * r3;
+            dif3[(size_t)(m & diffuserMask)] = (float)store (v3, 0, diffuserScale);
+            diffused[i] = r3 + g * v3;
+
+            double cL = 0.0;
+            double cR = 0.0;
+            for (size_t j = 0; j < 4; ++j)
             {
-                auto& b = biquad[k];
-                l[k] = b.n0 * w + b.s1;
-                b.s1 = b.n1 * w - b.a1 * l[k] + b.s2;
-                b.s2 = -b.a2 * l[k];
+                cL += clusterLSign[j] * (double)ring[(size_t)((m - t.clusterLDelay[j]) & ringMask)];
+                cR += clusterRSign[j] * (double)ring[(size_t)((m - t.clusterRDelay[j]) & ringMask)];
             }
-            else
+            clusterL[i] = cL;
+            clusterR[i] = cR;
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const int m = (first + i) & lineMask;
+            double l[4];
+            for (size_t k = 0; k < 4; ++k)
             {
-                auto& c = cascade[k];
-                const double shelved = quantise (c.c0 * w + c.c1 * h.x1 + c.p * c.y1, 1);
-                c.y1 = shelved;
-                l[k] = quantise ((1.0 - c.u) * shelved + c.u * h.y1, 1);
+                const double w = line[k][(m - t.lineDelay[k]) & lineMask];
+                auto& h = history[k];
+                if constexpr (storage == Storage::exact)
+                {
+                    auto& b = biquad[k];
+                    l[k] = b.n0 * w + b.s1;
+                    b.s1 = b.n1 * w - b.a1 * l[k] + b.s2;
+                    b.s2 = -b.a2 * l[k];
+                }
+                else
+                {
+                    auto& c = cascade[k];
+                    const double shelved = store (c.c0 * w + c.c1 * h.x1 + c.p * c.y1, 1, loopScale);
+                    c.y1 = shelved;
+                    l[k] = store ((1.0 - c.u) * shelved + c.u * h.y1, 1, loopScale);
+                }
+                h.y2 = h.y1;
+                h.y1 = l[k];
+                h.x1 = w;
             }
-            h.y2 = h.y1;
-            h.y1 = l[k];
-            h.x1 = w;
+
+            double cosPhi = 1.0;
+            double sinPhi = 0.0;
+            if (oscRunning)
+            {
+                const double s = oscSin * oscStepCos + oscCos * oscStepSin;
+                const double c = oscCos * oscStepCos - oscSin * oscStepSin;
+                const double norm = 1.5 - 0.5 * (s * s + c * c);
+                oscSin = s * norm;
+                oscCos = c * norm;
+                const double phi = rotationDepth * oscSin;
+                oscAngle = phi;
+                const double p2 = phi * phi;
+                cosPhi =
+                    1.0 +
+                    p2 * (-1.0 / 2.0 +
+                          p2 * (1.0 / 24.0 + p2 * (-1.0 / 720.0 +
+                                                   p2 * (1.0 / 40320.0 + p2 * (-1.0 / 3628800.0 + p2 / 479001600.0)))));
+                sinPhi =
+                    phi *
+                    (1.0 + p2 * (-1.0 / 6.0 +
+                                 p2 * (1.0 / 120.0 + p2 * (-1.0 / 5040.0 + p2 * (1.0 / 362880.0 - p2 / 39916800.0)))));
+            }
+
+            const double y3 = diffused[i];
+            const double p = g * (l[0] + l[2]);
+            const double qd = g * (l[0] - l[2]);
+            const double r = g * (l[1] - l[3]);
+            const double s = -g * (l[1] + l[3]);
+            line[0][m] = (float)store (y3 + r * cosPhi + s * sinPhi, 1, loopScale);
+            line[1][m] = (float)store (y3 + p * cosPhi + qd * sinPhi, 1, loopScale);
+            line[2][m] = (float)store (y3 + s * cosPhi - r * sinPhi, 1, loopScale);
+            line[3][m] = (float)store (y3 + qd * cosPhi - p * sinPhi, 1, loopScale);
         }
 
-        double cosPhi = 1.0;
-        double sinPhi = 0.0;
-        if (oscRunning)
+        // The kernel's inputs before the chunk, oldest first, ending with the newest.
+        const int hpFirst = first & historyMask;
+        for (int k = 0; k < outHistorySize; ++k)
         {
-            const double s = oscSin * oscStepCos + oscCos * oscStepSin;
-            const double c = oscCos * oscStepCos - oscSin * oscStepSin;
-            const double norm = 1.5 - 0.5 * (s * s + c * c);
-            oscSin = s * norm;
-            oscCos = c * norm;
-            const double phi = rotationDepth * oscSin;
-            oscAngle = phi;
-            const double p2 = phi * phi;
-            cosPhi =
-                1.0 +
-                p2 * (-1.0 / 2.0 +
-                      p2 * (1.0 / 24.0 +
-                            p2 * (-1.0 / 720.0 + p2 * (1.0 / 40320.0 + p2 * (-1.0 / 3628800.0 + p2 / 479001600.0)))));
-            sinPhi = phi *
-                     (1.0 + p2 * (-1.0 / 6.0 +
-                                  p2 * (1.0 / 120.0 + p2 * (-1.0 / 5040.0 + p2 * (1.0 / 362880.0 - p2 / 39916800.0)))));
+            historyL[k] = outHistoryL[(size_t)(hpFirst + k)];
+            historyR[k] = outHistoryR[(size_t)(hpFirst + k)];
         }
-
-        const double p = g * (l[0] + l[2]);
-        const double qd = g * (l[0] - l[2]);
-        const double r = g * (l[1] - l[3]);
-        const double s = -g * (l[1] + l[3]);
-        const int wm = m & lineMask;
-        line[0][wm] = store (y3 + r * cosPhi + s * sinPhi, 1);
-        line[1][wm] = store (y3 + p * cosPhi + qd * sinPhi, 1);
-        line[2][wm] = store (y3 + s * cosPhi - r * sinPhi, 1);
-        line[3][wm] = store (y3 + qd * cosPhi - p * sinPhi, 1);
-
-        const int hp = m & historyMask;
-        const auto side = [&] (double cluster, const std::array<std::int32_t, 20>& loops,
-                               const std::array<std::int32_t, 20>& delays, const std::array<std::int32_t, 20>& signs,
-                               std::vector<double>& hist)
+        for (int i = 0; i < count; ++i)
         {
-            double taps = 0.0;
+            const int m = (first + i) & lineMask;
+            double tapsL = 0.0;
+            double tapsR = 0.0;
+#pragma GCC unroll 20
             for (size_t j = 0; j < 20; ++j)
-                taps += signs[j] * (double)line[loops[j]][(m - delays[j]) & lineMask];
-            const double v = cluster * amplGain + loopOutGain * taps;
-            hist[(size_t)hp] = v;
-            hist[(size_t)(hp + outHistorySize)] = v;
-            const double* newest = hist.data() + hp + outHistorySize;
-            double y = 0.0;
-            for (int k = 0; k < kernelLength; ++k)
-                y += t.kernel[(size_t)k] * newest[-k];
-            return (float)y;
-        };
-        outL[i] = side (cL, t.tapLLoop, t.tapLDelay, t.tapLSign, outHistoryL);
-        outR[i] = side (cR, t.tapRLoop, t.tapRDelay, t.tapRSign, outHistoryR);
+            {
+                tapsL += tapLSign[j] * (double)line[t.tapLLoop[j]][(m - t.tapLDelay[j]) & lineMask];
+                tapsR += tapRSign[j] * (double)line[t.tapRLoop[j]][(m - t.tapRDelay[j]) & lineMask];
+            }
+            const double vL = clusterL[i] * ampl + outGain * tapsL;
+            const double vR = clusterR[i] * ampl + outGain * tapsR;
+            const int hp = m & historyMask;
+            outHistoryL[(size_t)hp] = outHistoryL[(size_t)(hp + outHistorySize)] = vL;
+            outHistoryR[(size_t)hp] = outHistoryR[(size_t)(hp + outHistorySize)] = vR;
+            historyL[outHistorySize + i] = vL;
+            historyR[outHistorySize + i] = vR;
+        }
 
-        writePos = (m + 1) & lineMask;
+        // Four samples at a time as independent sums, each in the kernel's order.
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const double* const hL = historyL + outHistorySize - 1 + i;
+            const double* const hR = historyR + outHistorySize - 1 + i;
+            double yL[4] = {0.0, 0.0, 0.0, 0.0};
+            double yR[4] = {0.0, 0.0, 0.0, 0.0};
+            for (int k = 0; k < kernelLength; ++k)
+                for (int q = 0; q < 4; ++q)
+                {
+                    yL[q] += kernel[k] * hL[q + 1 - k];
+                    yR[q] += kernel[k] * hR[q + 1 - k];
+                }
+            for (int q = 0; q < 4; ++q)
+            {
+                outL[start + i + q] = (float)yL[q];
+                outR[start + i + q] = (float)yR[q];
+            }
+        }
+        for (; i < count; ++i)
+        {
+            const double* const hL = historyL + outHistorySize + i;
+            const double* const hR = historyR + outHistorySize + i;
+            double yL = 0.0;
+            double yR = 0.0;
+            for (int k = 0; k < kernelLength; ++k)
+            {
+                yL += kernel[k] * hL[-k];
+                yR += kernel[k] * hR[-k];
+            }
+            outL[start + i] = (float)yL;
+            outR[start + i] = (float)yR;
+        }
+
+        writePos = (first + count) & lineMask;
     }
 }
 } // namespace sv::dsp

@@ -121,5 +121,15 @@ public:
     double oscAngle = 0.0;
     double oscStepSin = 0.0001977370763161125; ///< sin and cos of 2 pi 0.83 Hz / deviceRate
     double oscStepCos = 0.9999999804500241;
+
+private:
+    /** How run stores: unquantised, with the truncating quantiser, or with another rounding rule. */
+    enum class Storage
+    {
+        exact,
+        truncated,
+        rounded
+    };
+    template <Storage storage, bool longSet> void run (const float* in, float* outL, float* outR, int n);
 };
 } // namespace sv::dsp
