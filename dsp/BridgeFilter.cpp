@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace sv::dsp
 {
@@ -91,7 +92,19 @@ void BridgeFilter::build (std::span<const Mode> modes, double inputPeriod, doubl
             taps[(size_t)r * (size_t)width + (size_t)q] =
                 inputPeriod * gain * kernel[(size_t)((width - 1 - q) * phases + r)];
 
+    tapPairs.assign ((std::size_t)phases * (std::size_t)width * 2, 0.0);
+    for (int r = 0; r < phases; ++r)
+        for (int q = 0; q < width; ++q)
+        {
+            const auto at = ((size_t)r * (size_t)width + (size_t)q) * 2;
+            tapPairs[at] = taps[(size_t)r * (size_t)width + (size_t)q];
+            tapPairs[at + 1] = taps[(size_t)(r + 1) * (size_t)width + (size_t)q];
+        }
+
     rotation.assign ((std::size_t)modeCount * (rotationSteps + 1) * 2, 0.0);
+    lanePairs = (modeCount + 1) / 2;
+    const auto laneModes = (size_t)(2 * lanePairs);
+    rotationLanes.assign ((std::size_t) (rotationSteps + 1) * laneModes * 2, 0.0);
     decay = {};
     slope = {};
     for (int k = 0; k < modeCount; ++k)
@@ -105,6 +118,8 @@ void BridgeFilter::build (std::span<const Mode> modes, double inputPeriod, doubl
             const auto at = ((size_t)k * (rotationSteps + 1) + (size_t)l) * 2;
             rotation[at] = v.real();
             rotation[at + 1] = v.imag();
+            rotationLanes[(size_t)l * laneModes * 2 + (size_t)k] = v.real();
+            rotationLanes[(size_t)l * laneModes * 2 + laneModes + (size_t)k] = v.imag();
         }
         const C d = std::exp (mode.pole * inputPeriod);
         decay.re[(size_t)k] = d.real();
@@ -113,23 +128,6 @@ void BridgeFilter::build (std::span<const Mode> modes, double inputPeriod, doubl
         slope.re[(size_t)k] = s.real();
         slope.im[(size_t)k] = s.imag();
     }
-}
-
-double BridgeFilter::firAt (const double* x, double frac) const noexcept
-{
-    const double scaled = frac * phases;
-    const int r = std::min ((int)std::floor (scaled), phases - 1);
-    const int width = 2 * halfTaps;
-    const double* row = taps.data() + (size_t)r * (size_t)width;
-    const double* next = row + width;
-    double a = 0.0;
-    double b = 0.0;
-    for (int q = 0; q < width; ++q)
-    {
-        a += row[q] * x[q];
-        b += next[q] * x[q];
-    }
-    return a + (b - a) * (scaled - r);
 }
 
 BridgeFilter::Weights BridgeFilter::weightsAt (double frac) const noexcept
@@ -145,50 +143,59 @@ BridgeFilter::Weights BridgeFilter::weightsAt (double frac) const noexcept
     return w;
 }
 
+namespace
+{
+/** Calls f with std::integral_constant<int, n> for n = the mode count. */
+template <class F> void withModeCount (int count, F&& f)
+{
+    switch (count)
+    {
+    case 1:
+        return f (std::integral_constant<int, 1>{});
+    case 2:
+        return f (std::integral_constant<int, 2>{});
+    case 3:
+        return f (std::integral_constant<int, 3>{});
+    case 4:
+        return f (std::integral_constant<int, 4>{});
+    case 5:
+        return f (std::integral_constant<int, 5>{});
+    case 6:
+        return f (std::integral_constant<int, 6>{});
+    case 7:
+        return f (std::integral_constant<int, 7>{});
+    case 8:
+        return f (std::integral_constant<int, 8>{});
+    case 9:
+        return f (std::integral_constant<int, 9>{});
+    case 10:
+        return f (std::integral_constant<int, 10>{});
+    case 11:
+        return f (std::integral_constant<int, 11>{});
+    case 12:
+        return f (std::integral_constant<int, 12>{});
+    default:
+        return;
+    }
+}
+} // namespace
+
 BridgeFilter::Weights BridgeFilter::fastWeights (double frac) const noexcept
 {
-    const double scaled = frac * rotationSteps;
-    const int l = std::min ((int)std::floor (scaled), rotationSteps - 1);
-    const double delta = scaled - l;
     Weights w;
-    for (int k = 0; k < modeCount; ++k)
-    {
-        const double dr = slope.re[(size_t)k] * delta;
-        const double di = slope.im[(size_t)k] * delta;
-        // 1 + d * (1 + d/2 * (1 + d/3)), in complex arithmetic written out.
-        const double c3r = 1.0 + dr / 3.0;
-        const double c3i = di / 3.0;
-        const double hr = dr / 2.0;
-        const double hi = di / 2.0;
-        const double c2r = 1.0 + (hr * c3r - hi * c3i);
-        const double c2i = hr * c3i + hi * c3r;
-        const double c1r = 1.0 + (dr * c2r - di * c2i);
-        const double c1i = dr * c2i + di * c2r;
-        const auto at = ((size_t)k * (rotationSteps + 1) + (size_t)l) * 2;
-        const double tr = rotation[at];
-        const double ti = rotation[at + 1];
-        w.re[(size_t)k] = tr * c1r - ti * c1i;
-        w.im[(size_t)k] = tr * c1i + ti * c1r;
-    }
+    withModeCount (modeCount, [&] (auto n) { fastWeightsInto<decltype (n)::value> (frac, w); });
     return w;
 }
 
 double BridgeFilter::tailAt (const Weights& weights, const Weights& state) const noexcept
 {
     double sum = 0.0;
-    for (int k = 0; k < modeCount; ++k)
-        sum += weights.re[(size_t)k] * state.re[(size_t)k] - weights.im[(size_t)k] * state.im[(size_t)k];
+    withModeCount (modeCount, [&] (auto n) { sum = tailOf<decltype (n)::value> (weights, state); });
     return sum;
 }
 
 void BridgeFilter::absorb (Weights& state, double x) const noexcept
 {
-    for (int k = 0; k < modeCount; ++k)
-    {
-        const double sr = state.re[(size_t)k];
-        const double si = state.im[(size_t)k];
-        state.re[(size_t)k] = sr * decay.re[(size_t)k] - si * decay.im[(size_t)k] + x;
-        state.im[(size_t)k] = sr * decay.im[(size_t)k] + si * decay.re[(size_t)k];
-    }
+    withModeCount (modeCount, [&] (auto n) { absorbInto<decltype (n)::value> (state, x); });
 }
 } // namespace sv::dsp

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace sv::dsp
 {
@@ -36,18 +37,52 @@ std::vector<BridgeFilter::Mode> makeModes (const std::array<double, N>& poleRe, 
     return modes;
 }
 
-BridgeFilter::Weights times (const BridgeFilter::Weights& a, const BridgeFilter::Weights& b, int count) noexcept
+double finiteOrZero (float x) noexcept { return std::isfinite (x) ? (double)x : 0.0; }
+
+constexpr int inputModes = (int)gen::bridge::inPoleRe.size();
+constexpr int outputModes = (int)gen::bridge::outPoleRe.size();
+constexpr int firLength = (int)gen::bridge::outputFirLeft.size();
+
+/** Each tap twice, for two lanes at once. */
+constexpr std::array<double, 2 * firLength> duplicated (const std::array<double, firLength>& taps)
 {
-    BridgeFilter::Weights w;
-    for (int k = 0; k < count; ++k)
-    {
-        w.re[(size_t)k] = a.re[(size_t)k] * b.re[(size_t)k] - a.im[(size_t)k] * b.im[(size_t)k];
-        w.im[(size_t)k] = a.re[(size_t)k] * b.im[(size_t)k] + a.im[(size_t)k] * b.re[(size_t)k];
-    }
-    return w;
+    std::array<double, 2 * firLength> pairs{};
+    for (std::size_t k = 0; k < taps.size(); ++k)
+        pairs[2 * k] = pairs[2 * k + 1] = taps[k];
+    return pairs;
 }
 
-double finiteOrZero (float x) noexcept { return std::isfinite (x) ? (double)x : 0.0; }
+alignas (16) constexpr std::array<std::array<double, 2 * firLength>, 2> firPairs{
+    duplicated (gen::bridge::outputFirLeft), duplicated (gen::bridge::outputFirRight)};
+
+// Modes padded to whole lane pairs.
+constexpr int inputLanes = (inputModes + 1) / 2 * 2;
+constexpr int outputLanes = (outputModes + 1) / 2 * 2;
+// An input point: weights (re, then im), then the near part's delta.
+constexpr int inPointSize = 2 * inputLanes + 2;
+constexpr int inDelta = 2 * inputLanes;
+// An output point: right weights, left weights (re, then im each), the near parts' deltas.
+constexpr int outPointSize = 4 * outputLanes + 2;
+constexpr int outLeft = 2 * outputLanes;
+constexpr int outDeltaR = 4 * outputLanes;
+constexpr int outDeltaL = 4 * outputLanes + 1;
+// Output rows: right row, left row, 1 when the left instant lies in the previous device period.
+constexpr int outRowsSize = 3;
+
+/** Sum over lanes k < N of Re(w_k * s_k), in order of k; w re at w, im at w + lanes. */
+template <int N, int lanes> double tailFrom (const double* w, const BridgeFilter::Weights& s) noexcept
+{
+    using L = Lanes;
+    double sum = 0.0;
+    for (int k = 0; k < N; k += 2)
+    {
+        const L t = L::load (w + k) * L::load (s.re.data() + k) - L::load (w + lanes + k) * L::load (s.im.data() + k);
+        sum += t.low();
+        if (k + 1 < N)
+            sum += t.high();
+    }
+    return sum;
+}
 } // namespace
 
 void DeviceBridge::makeNeutral()
@@ -66,6 +101,12 @@ void DeviceBridge::makeNeutral()
     inHalfTaps = 1;
     outHalfTaps = 1;
     latency = 0;
+    inCycle = 0;
+    outCycle = 0;
+    inPoints.clear();
+    inRows.clear();
+    outPoints.clear();
+    outRows.clear();
     prepared = false;
 }
 
@@ -83,6 +124,10 @@ bool DeviceBridge::prepare (double newSampleRate, int maximumBlock)
     maxHostBlock = maximumBlock;
     deviceStep = 728 * std::llround (1000.0 * sampleRate);
     hostStep = hostUnits;
+    inStepWhole = deviceStep / hostStep;
+    inStepRest = deviceStep % hostStep;
+    outStepWhole = hostStep / deviceStep;
+    outStepRest = hostStep % deviceStep;
     const double ratio = (double)deviceStep / 1.92e10;
     channelOffset = std::llround (0.5037 * (double)deviceStep);
 
@@ -113,6 +158,7 @@ bool DeviceBridge::prepare (double newSampleRate, int maximumBlock)
     shiftWrap = output.weightsAt (1.0 - offset);
 
     latency = inHalfTaps + (std::int32_t)std::ceil (outHalfTaps * ratio - 1e-9);
+    buildPointCycles();
 
     inRingSize = powerOfTwoAbove (std::ceil (ratio) + 2.0 * inHalfTaps + 7.0);
     inRing.assign ((size_t)inRingSize * 2, 0.0);
@@ -149,27 +195,113 @@ void DeviceBridge::reset()
     inFed = -inHalfTaps;
     deviceWritten = 0;
 
-    if (deviceStep > 0)
-    {
-        // Floor quotient and non-negative remainder of a negative dividend.
-        const std::int64_t start = -(std::int64_t)latency * hostStep;
-        std::int64_t q = start / deviceStep;
-        std::int64_t r = start - q * deviceStep;
-        if (r < 0)
-        {
-            r += deviceStep;
-            q -= 1;
-        }
-        outBase = q;
-        outPhase = r;
-    }
-    else
-    {
-        outBase = 0;
-        outPhase = 0;
-    }
+    const auto start = outputStart();
+    outBase = start.base;
+    outPhase = start.phase;
+    inCursor = 0;
+    outCursor = 0;
     outFed = {outBase - outHalfTaps - 2, outBase - outHalfTaps - 2};
     clipped = false;
+}
+
+void DeviceBridge::makeInPoint (std::int64_t phase, double* point, std::int32_t& row) const noexcept
+{
+    using L = Lanes;
+    const double frac = (double)phase / (double)hostStep;
+    const auto near = BridgeFilter::tablePoint (frac, input.phases);
+    row = near.row;
+    point[inDelta] = near.delta;
+    const auto at = BridgeFilter::tablePoint (frac, BridgeFilter::rotationSteps);
+    const L delta = L::fill (at.delta);
+    for (int k = 0; k < inputModes; k += 2)
+    {
+        L wr, wi;
+        input.weightPair (k, at.row, delta, wr, wi);
+        wr.store (point + k);
+        wi.store (point + inputLanes + k);
+    }
+}
+
+void DeviceBridge::makeOutPoint (std::int64_t phase, double* point, std::int32_t* rows) const noexcept
+{
+    using L = Lanes;
+    std::int64_t p = phase - channelOffset;
+    const bool wrapped = p < 0;
+    if (wrapped)
+        p += deviceStep;
+    const L fracs = L::pair ((double)phase, (double)p) / L::fill ((double)deviceStep);
+    const auto nearR = BridgeFilter::tablePoint (fracs.low(), output.phases);
+    const auto nearL = BridgeFilter::tablePoint (fracs.high(), output.phases);
+    rows[0] = nearR.row;
+    rows[1] = nearL.row;
+    rows[2] = wrapped ? 1 : 0;
+    point[outDeltaR] = nearR.delta;
+    point[outDeltaL] = nearL.delta;
+
+    const auto at = BridgeFilter::tablePoint (fracs.low(), BridgeFilter::rotationSteps);
+    const L delta = L::fill (at.delta);
+    const auto& shift = wrapped ? shiftWrap : shiftBack;
+    for (int k = 0; k < outputModes; k += 2)
+    {
+        L wr, wi;
+        output.weightPair (k, at.row, delta, wr, wi);
+        const L sr = L::load (shift.re.data() + k);
+        const L si = L::load (shift.im.data() + k);
+        wr.store (point + k);
+        wi.store (point + outputLanes + k);
+        (wr * sr - wi * si).store (point + outLeft + k);
+        (wr * si + wi * sr).store (point + outLeft + outputLanes + k);
+    }
+}
+
+void DeviceBridge::buildPointCycles()
+{
+    const std::int64_t unit = std::gcd (hostStep, deviceStep);
+    inCycle = (std::int32_t)std::min<std::int64_t> (hostStep / unit, (std::int64_t)phaseCacheLimit + 1);
+    outCycle = (std::int32_t)std::min<std::int64_t> (deviceStep / unit, (std::int64_t)phaseCacheLimit + 1);
+    if (inCycle > phaseCacheLimit || outCycle > phaseCacheLimit)
+    {
+        inCycle = 0;
+        outCycle = 0;
+    }
+    inPoints.assign ((size_t)inCycle * inPointSize, 0.0);
+    inRows.assign ((size_t)inCycle, 0);
+    outPoints.assign ((size_t)outCycle * outPointSize, 0.0);
+    outRows.assign ((size_t)outCycle * outRowsSize, 0);
+
+    // The phases of the first cycle after a reset, in the order they are visited.
+    std::int64_t phase = 0;
+    for (std::int32_t n = 0; n < inCycle; ++n)
+    {
+        makeInPoint (phase, inPoints.data() + (size_t)n * inPointSize, inRows[(size_t)n]);
+        phase += inStepRest;
+        if (phase >= hostStep)
+            phase -= hostStep;
+    }
+    phase = outputStart().phase;
+    for (std::int32_t n = 0; n < outCycle; ++n)
+    {
+        makeOutPoint (phase, outPoints.data() + (size_t)n * outPointSize, outRows.data() + (size_t)n * outRowsSize);
+        phase += outStepRest;
+        if (phase >= deviceStep)
+            phase -= deviceStep;
+    }
+}
+
+DeviceBridge::OutputStart DeviceBridge::outputStart() const noexcept
+{
+    if (deviceStep <= 0)
+        return {0, 0};
+    // Floor quotient and non-negative remainder of a negative dividend.
+    const std::int64_t start = -(std::int64_t)latency * hostStep;
+    std::int64_t q = start / deviceStep;
+    std::int64_t r = start - q * deviceStep;
+    if (r < 0)
+    {
+        r += deviceStep;
+        q -= 1;
+    }
+    return {q, r};
 }
 
 int DeviceBridge::toDevice (const float* in, int m)
@@ -180,25 +312,47 @@ int DeviceBridge::toDevice (const float* in, int m)
 
     const std::int64_t mask = inRingSize - 1;
     const std::int64_t h = inHalfTaps;
-    const double* ring = inRing.data();
+    double* ring = inRing.data();
+    const auto size = (size_t)inRingSize;
+    auto state = inState;
+    std::int64_t written = hostWritten;
+    std::int64_t base = inBase;
+    std::int64_t phase = inPhase;
+    std::int64_t fed = inFed;
+    std::int32_t cursor = inCursor;
+    alignas (16) std::array<double, inPointSize> local{};
+    std::int32_t localRow = 0;
     int c = 0;
 
     for (int i = 0; i < m; ++i)
     {
         const double v = finiteOrZero (in[i]);
-        const auto pos = (size_t)(hostWritten & mask);
-        inRing[pos] = v;
-        inRing[pos + (size_t)inRingSize] = v;
+        const auto pos = (size_t)(written & mask);
+        ring[pos] = v;
+        ring[pos + size] = v;
 
-        while (inBase + h <= hostWritten)
+        while (base + h <= written)
         {
-            for (std::int64_t n = inFed + 1; n <= inBase - h; ++n)
-                input.absorb (inState, ring[(size_t)(n & mask)]);
-            inFed = std::max (inFed, inBase - h);
+            for (std::int64_t n = fed + 1; n <= base - h; ++n)
+                input.absorbInto<inputModes> (state, ring[(size_t)(n & mask)]);
+            fed = std::max (fed, base - h);
 
-            const double frac = (double)inPhase / (double)hostStep;
-            const double near = input.firAt (ring + (size_t)((inBase - h + 1) & mask), frac);
-            const double far = input.tailAt (input.fastWeights (frac), inState);
+            const double* point = local.data();
+            const std::int32_t* row = &localRow;
+            if (inCycle > 0)
+            {
+                point = inPoints.data() + (size_t)cursor * inPointSize;
+                row = inRows.data() + cursor;
+                if (++cursor == inCycle)
+                    cursor = 0;
+            }
+            else
+            {
+                makeInPoint (phase, local.data(), localRow);
+            }
+
+            const double near = input.nearAtRow (ring + (size_t)((base - h + 1) & mask), *row, point[inDelta]);
+            const double far = tailFrom<inputModes, inputLanes> (point, state);
             double y = near + far;
 
             if (y < rangeLow || y > rangeHigh)
@@ -210,13 +364,105 @@ int DeviceBridge::toDevice (const float* in, int m)
             deviceIn[(size_t)c] = (float)y;
             ++c;
 
-            inPhase += deviceStep;
-            inBase += inPhase / hostStep;
-            inPhase %= hostStep;
+            phase += inStepRest;
+            base += inStepWhole;
+            if (phase >= hostStep)
+            {
+                phase -= hostStep;
+                ++base;
+            }
         }
-        ++hostWritten;
+        ++written;
     }
+
+    inState = state;
+    hostWritten = written;
+    inBase = base;
+    inPhase = phase;
+    inFed = fed;
+    inCursor = cursor;
     return c;
+}
+
+void DeviceBridge::condition (int channel, const float* source, int c) noexcept
+{
+    using L = Lanes;
+    const auto ch = (size_t)channel;
+    auto& cond = conditioner[ch];
+    const double* fir = firPairs[ch].data();
+    double* hist = cond.history.data();
+    double* ring = outRing[ch].data();
+    const std::int64_t size = outRingSize[ch];
+    double xPrev = cond.xPrev;
+    double yPrev = cond.yPrev;
+    int index = cond.index;
+    double s = smooth[ch];
+
+    // At most 64 new values at a time, so that the 128 held cover every window of the chunk.
+    constexpr int chunk = 64;
+    std::array<double, chunk> f;
+    for (int start = 0; start < c; start += chunk)
+    {
+        const int count = std::min (chunk, c - start);
+        for (int j = 0; j < count; ++j)
+        {
+            const double v = finiteOrZero (source[start + j]);
+            const double y = dcC0 * (v - xPrev) + dcC1 * yPrev;
+            xPrev = v;
+            yPrev = y;
+            index = (index + 127) & 127;
+            hist[index] = y;
+            hist[index + 128] = y;
+        }
+
+        // Value j of the chunk starts at index + count - 1 - j, so one load gives tap k of
+        // values j (low lane) and j - 1 (high lane); the high lane of j = 0 is unused.
+        int j = count - 1;
+        for (; j >= 7; j -= 8)
+        {
+            const double* p = hist + index + (count - 1 - j);
+            L a0 = L::fill (0.0), a1 = a0, a2 = a0, a3 = a0;
+            for (int k = 0; k < firLength; ++k)
+            {
+                const L t = L::load (fir + 2 * k);
+                a0 = a0 + t * L::load (p + k);
+                a1 = a1 + t * L::load (p + 2 + k);
+                a2 = a2 + t * L::load (p + 4 + k);
+                a3 = a3 + t * L::load (p + 6 + k);
+            }
+            a0.store (&f[(size_t)(j - 1)]);
+            a1.store (&f[(size_t)(j - 3)]);
+            a2.store (&f[(size_t)(j - 5)]);
+            a3.store (&f[(size_t)(j - 7)]);
+            std::swap (f[(size_t)j], f[(size_t)(j - 1)]);
+            std::swap (f[(size_t)(j - 2)], f[(size_t)(j - 3)]);
+            std::swap (f[(size_t)(j - 4)], f[(size_t)(j - 5)]);
+            std::swap (f[(size_t)(j - 6)], f[(size_t)(j - 7)]);
+        }
+        for (; j >= 0; j -= 2)
+        {
+            const double* p = hist + index + (count - 1 - j);
+            L a = L::fill (0.0);
+            for (int k = 0; k < firLength; ++k)
+                a = a + L::load (fir + 2 * k) * L::load (p + k);
+            f[(size_t)j] = a.low();
+            if (j >= 1)
+                f[(size_t)(j - 1)] = a.high();
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            s = s + smoothCoeff * (f[(size_t)i] - s);
+            const auto pos = (size_t)((deviceWritten + start + i) & (size - 1));
+            ring[pos] = s;
+            ring[pos + (size_t)size] = s;
+        }
+    }
+
+    cond.xPrev = xPrev;
+    cond.yPrev = yPrev;
+    cond.index = index;
+    smooth[ch] = s;
 }
 
 void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
@@ -229,62 +475,77 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
     }
     c = std::clamp (c, 0, maxDeviceBlock);
 
-    const float* source[2] = {deviceLeft.data(), deviceRight.data()};
-    const double* fir[2] = {gen::bridge::outputFirLeft.data(), gen::bridge::outputFirRight.data()};
-
-    for (int j = 0; j < c; ++j)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& cond = conditioner[(size_t)ch];
-            const double v = finiteOrZero (source[ch][j]);
-            const double y = dcC0 * (v - cond.xPrev) + dcC1 * cond.yPrev;
-            cond.xPrev = v;
-            cond.yPrev = y;
-            cond.index = (cond.index + 127) & 127;
-            cond.history[(size_t)cond.index] = y;
-            cond.history[(size_t)cond.index + 128] = y;
-
-            double f = 0.0;
-            const double* hist = cond.history.data() + cond.index;
-            for (int k = 0; k < 65; ++k)
-                f += fir[ch][k] * hist[k];
-
-            auto& s = smooth[(size_t)ch];
-            s = s + smoothCoeff * (f - s);
-
-            const std::int64_t size = outRingSize[(size_t)ch];
-            const auto pos = (size_t)((deviceWritten + j) & (size - 1));
-            outRing[(size_t)ch][pos] = s;
-            outRing[(size_t)ch][pos + (size_t)size] = s;
-        }
-    }
+    condition (0, deviceLeft.data(), c);
+    condition (1, deviceRight.data(), c);
     deviceWritten += c;
+
+    const std::int64_t h = outHalfTaps;
+    const std::int64_t maskL = outRingSize[0] - 1;
+    const std::int64_t maskR = outRingSize[1] - 1;
+    const double* ringL = outRing[0].data();
+    const double* ringR = outRing[1].data();
+    auto stateL = outState[0];
+    auto stateR = outState[1];
+    std::int64_t fedL = outFed[0];
+    std::int64_t fedR = outFed[1];
+    std::int64_t base = outBase;
+    std::int64_t phase = outPhase;
+    std::int32_t cursor = outCursor;
+    alignas (16) std::array<double, outPointSize> local{};
+    std::array<std::int32_t, outRowsSize> localRows{};
+    const double* point = local.data();
 
     for (int i = 0; i < m; ++i)
     {
-        const double frac = (double)outPhase / (double)deviceStep;
-        weightsRight = output.fastWeights (frac);
-        outR[i] = (float)readOut (1, outBase, frac, weightsRight);
-
-        std::int64_t p = outPhase - channelOffset;
-        std::int64_t b = outBase;
-        if (p < 0)
+        const std::int32_t* rows = localRows.data();
+        if (outCycle > 0)
         {
-            p += deviceStep;
-            b -= 1;
-            weightsLeft = times (weightsRight, shiftWrap, output.modeCount);
+            point = outPoints.data() + (size_t)cursor * outPointSize;
+            rows = outRows.data() + (size_t)cursor * outRowsSize;
+            if (++cursor == outCycle)
+                cursor = 0;
         }
         else
         {
-            weightsLeft = times (weightsRight, shiftBack, output.modeCount);
+            makeOutPoint (phase, local.data(), localRows.data());
         }
-        outL[i] = (float)readOut (0, b, (double)p / (double)deviceStep, weightsLeft);
+        const std::int64_t b = base - rows[2];
 
-        outPhase += hostStep;
-        outBase += outPhase / deviceStep;
-        outPhase %= deviceStep;
+        for (std::int64_t n = fedR + 1; n <= base - h; ++n)
+            output.absorbInto<outputModes> (stateR, ringR[(size_t)(n & maskR)]);
+        fedR = std::max (fedR, base - h);
+        for (std::int64_t n = fedL + 1; n <= b - h; ++n)
+            output.absorbInto<outputModes> (stateL, ringL[(size_t)(n & maskL)]);
+        fedL = std::max (fedL, b - h);
+
+        const double nearR = output.nearAtRow (ringR + (size_t)((base - h + 1) & maskR), rows[0], point[outDeltaR]);
+        const double nearL = output.nearAtRow (ringL + (size_t)((b - h + 1) & maskL), rows[1], point[outDeltaL]);
+        outR[i] = (float)(nearR + tailFrom<outputModes, outputLanes> (point, stateR));
+        outL[i] = (float)(nearL + tailFrom<outputModes, outputLanes> (point + outLeft, stateL));
+
+        phase += outStepRest;
+        base += outStepWhole;
+        if (phase >= deviceStep)
+        {
+            phase -= deviceStep;
+            ++base;
+        }
     }
+
+    if (m > 0)
+        for (int k = 0; k < outputModes; ++k)
+        {
+            weightsRight.re[(size_t)k] = point[k];
+            weightsRight.im[(size_t)k] = point[outputLanes + k];
+            weightsLeft.re[(size_t)k] = point[outLeft + k];
+            weightsLeft.im[(size_t)k] = point[outLeft + outputLanes + k];
+        }
+    outState[0] = stateL;
+    outState[1] = stateR;
+    outFed = {fedL, fedR};
+    outBase = base;
+    outPhase = phase;
+    outCursor = cursor;
 }
 
 double DeviceBridge::readOut (int channel, long long index, double frac, const BridgeFilter::Weights& weights)
@@ -296,10 +557,10 @@ double DeviceBridge::readOut (int channel, long long index, double frac, const B
     auto& state = outState[ch];
 
     for (std::int64_t n = outFed[ch] + 1; n <= index - h; ++n)
-        output.absorb (state, ring[(size_t)(n & mask)]);
+        output.absorbInto<outputModes> (state, ring[(size_t)(n & mask)]);
     outFed[ch] = std::max (outFed[ch], (std::int64_t)index - h);
 
-    const double near = output.firAt (ring + (size_t)((index - h + 1) & mask), frac);
-    return near + output.tailAt (weights, state);
+    const double near = output.nearAt (ring + (size_t)((index - h + 1) & mask), frac);
+    return near + BridgeFilter::tailOf<outputModes> (weights, state);
 }
 } // namespace sv::dsp

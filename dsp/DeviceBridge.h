@@ -45,6 +45,11 @@ public:
 
     bool isPrepared() const noexcept { return prepared; }
 
+    /** Longest cycle of phases, in samples, whose weights and table rows prepare tabulates
+        (the instants repeat exactly when the sample rate is a simple multiple of the device
+        clock); longer cycles are computed per sample, with the same results. */
+    std::int32_t phaseCacheLimit = 16384;
+
     BridgeFilter input;
     BridgeFilter output;
     BridgeFilter::Weights weightsRight;
@@ -87,8 +92,35 @@ public:
     bool clipped = false;
 
 private:
+    struct OutputStart
+    {
+        std::int64_t base;
+        std::int64_t phase;
+    };
+
     void makeNeutral();
+    /** outBase and outPhase after a reset. */
+    OutputStart outputStart() const noexcept;
+    void makeInPoint (std::int64_t phase, double* point, std::int32_t& row) const noexcept;
+    void makeOutPoint (std::int64_t phase, double* point, std::int32_t* rows) const noexcept;
+    void buildPointCycles();
+    /** Conditions c device samples of one channel into its outRing. */
+    void condition (int channel, const float* source, int c) noexcept;
 
     bool prepared = false;
+    // deviceStep = inStepWhole * hostStep + inStepRest, hostStep = outStepWhole * deviceStep + outStepRest.
+    std::int64_t inStepWhole = 0;
+    std::int64_t inStepRest = 0;
+    std::int64_t outStepWhole = 0;
+    std::int64_t outStepRest = 0;
+    // The points of one cycle of input and output phases from a reset on, or none (cycle 0).
+    std::int32_t inCycle = 0;
+    std::int32_t outCycle = 0;
+    std::int32_t inCursor = 0;
+    std::int32_t outCursor = 0;
+    std::vector<double> inPoints;
+    std::vector<std::int32_t> inRows;
+    std::vector<double> outPoints;
+    std::vector<std::int32_t> outRows;
 };
 } // namespace sv::dsp

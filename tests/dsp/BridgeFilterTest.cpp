@@ -245,3 +245,54 @@ TEST (BridgeFilter, NearAndFarPartsFormOneResponse)
         EXPECT_NEAR (value, want, far ? peak * 1e-8 : peak * 2e-4) << base << " " << frac;
     }
 }
+
+#if defined(__SSE2__)
+TEST (BridgeFilter, SimdLanesMatchPlainOnes)
+{
+    // Three modes: the last lane pair is half used.
+    const std::vector<BridgeFilter::Mode> three{
+        {{-2000.0, 0.0}, {2000.0, 0.0}, 1},
+        {{-3000.0, 20000.0}, {1000.0, -500.0}, 2},
+        {{-9000.0, 0.0}, {-700.0, 0.0}, 1},
+    };
+    BridgeFilter f;
+    f.build (three, period, period, halfWindow, beta, 64, gain);
+    using Plain = sv::dsp::PlainLanes;
+    using Simd = sv::dsp::Sse2Lanes;
+
+    std::mt19937 gen (3);
+    std::uniform_real_distribution<double> dist (0.0, 1.0);
+    std::vector<double> x ((size_t)(2 * f.halfTaps));
+    BridgeFilter::Weights plainState, simdState;
+    for (int i = 0; i < 500; ++i)
+    {
+        const double frac = i == 0 ? std::nextafter (1.0, 0.0) : dist (gen);
+        for (auto& v : x)
+            v = dist (gen) - 0.5;
+        EXPECT_EQ (f.nearAt<Plain> (x.data(), frac), f.nearAt<Simd> (x.data(), frac));
+
+        BridgeFilter::Weights a, b;
+        f.fastWeightsInto<3, Plain> (frac, a);
+        f.fastWeightsInto<3, Simd> (frac, b);
+        for (size_t k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ (a.re[k], b.re[k]);
+            EXPECT_EQ (a.im[k], b.im[k]);
+        }
+
+        const double sample = x[0];
+        f.absorbInto<3, Plain> (plainState, sample);
+        f.absorbInto<3, Simd> (simdState, sample);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ (plainState.re[k], simdState.re[k]);
+            EXPECT_EQ (plainState.im[k], simdState.im[k]);
+        }
+        EXPECT_EQ (plainState.re[3], 0.0);
+        const double plainTail = BridgeFilter::tailOf<3, Plain> (a, plainState);
+        const double simdTail = BridgeFilter::tailOf<3, Simd> (b, simdState);
+        EXPECT_EQ (plainTail, simdTail);
+        EXPECT_EQ (simdTail, f.tailAt (f.fastWeights (frac), simdState));
+    }
+}
+#endif

@@ -537,3 +537,37 @@ TEST (DeviceBridge, ProcessingAllocatesNothing)
     bridge.reset();
     EXPECT_EQ (scope.count(), 0u);
 }
+
+TEST (DeviceBridge, TabulatedPhasesMatchThePerSampleOnes)
+{
+    auto stage = [] (float in, float& l, float& r)
+    {
+        l = in;
+        r = -0.5f * in;
+    };
+    for (double rate : {32000.0, 44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE (rate);
+        DeviceBridge tabulated, computed;
+        computed.phaseCacheLimit = 0;
+        for (auto* bridge : {&tabulated, &computed})
+        {
+            ASSERT_TRUE (bridge->prepare (rate, 512));
+            bridge->rangeLow = -0.6;
+            bridge->rangeHigh = 0.6;
+            bridge->clampEnabled = true;
+        }
+        const auto x = noise (40000, 21, 0.8f);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const auto a = runBridge (tabulated, x, {512, 1, 77}, stage);
+            const auto b = runBridge (computed, x, {512, 1, 77}, stage);
+            ASSERT_EQ (a.device, b.device);
+            ASSERT_EQ (a.left, b.left);
+            ASSERT_EQ (a.right, b.right);
+            EXPECT_EQ (tabulated.clipped, computed.clipped);
+            tabulated.reset();
+            computed.reset();
+        }
+    }
+}
