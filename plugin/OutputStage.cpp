@@ -1,19 +1,100 @@
 #include "plugin/OutputStage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace sv::dsp
 {
 namespace
 {
-double saturatorStep (TransformerModel::Saturator& s, double x) noexcept
+// Two lanes of double precision; every operation acts on each lane exactly as on a scalar.
+using Pair = double __attribute__ ((vector_size (16)));
+using PairBits = std::int64_t __attribute__ ((vector_size (16)));
+
+double magnitude (double x) noexcept { return std::abs (x); }
+
+Pair magnitude (Pair x) noexcept
+{
+    constexpr auto noSign = std::numeric_limits<std::int64_t>::max();
+    return (Pair)((PairBits)x & PairBits{noSign, noSign});
+}
+
+double clampFlux (double f) noexcept { return std::clamp (f, -8.0, 8.0); }
+
+// std::clamp's comparisons, lane by lane.
+Pair clampFlux (Pair f) noexcept
+{
+    const Pair lo = {-8.0, -8.0};
+    const Pair hi = {8.0, 8.0};
+    const Pair t = f < lo ? lo : f;
+    return hi < t ? hi : t;
+}
+
+/** A saturator held in locals, or two of them in lanes. */
+template <typename T> struct Flux
+{
+    T fluxGain, pole, hpGain, squareCoef, cubeCoef, lastIn, hp, flux;
+};
+
+// The saturator step in two halves: the recursive filters, then the memoryless shaping, so that
+// block loops can run each half over many samples.
+template <typename S, typename T> void advanceFlux (S& s, T x) noexcept
 {
     s.hp = s.hpGain * (x - s.lastIn) + s.pole * s.hp;
     s.lastIn = x;
     s.flux = s.pole * s.flux + s.fluxGain * s.hp;
-    const double f = std::clamp (s.flux, -8.0, 8.0);
-    return x - (s.squareCoef * f * std::abs (f) + s.cubeCoef * f * f * f);
+}
+
+template <typename S, typename T> T shape (const S& s, T x, T flux) noexcept
+{
+    const T f = clampFlux (flux);
+    return x - (s.squareCoef * f * magnitude (f) + s.cubeCoef * f * f * f);
+}
+
+template <typename S, typename T> T saturate (S& s, T x) noexcept
+{
+    advanceFlux (s, x);
+    return shape (s, x, s.flux);
+}
+
+// Samples per pass of the block loops; their scratch lives on the stack.
+constexpr int span = 64;
+
+Flux<double> fluxOf (const TransformerModel::Saturator& s) noexcept
+{
+    return {s.fluxGain, s.pole, s.hpGain, s.squareCoef, s.cubeCoef, s.lastIn, s.hp, s.flux};
+}
+
+Flux<Pair> fluxOf (const TransformerModel::Saturator& a, const TransformerModel::Saturator& b) noexcept
+{
+    return {Pair{a.fluxGain, b.fluxGain},
+            Pair{a.pole, b.pole},
+            Pair{a.hpGain, b.hpGain},
+            Pair{a.squareCoef, b.squareCoef},
+            Pair{a.cubeCoef, b.cubeCoef},
+            Pair{a.lastIn, b.lastIn},
+            Pair{a.hp, b.hp},
+            Pair{a.flux, b.flux}};
+}
+
+void storeState (const Flux<double>& f, TransformerModel::Saturator& s) noexcept
+{
+    s.lastIn = f.lastIn;
+    s.hp = f.hp;
+    s.flux = f.flux;
+}
+
+void storeState (const Flux<Pair>& f, TransformerModel::Saturator& a, TransformerModel::Saturator& b) noexcept
+{
+    a.lastIn = f.lastIn[0];
+    a.hp = f.hp[0];
+    a.flux = f.flux[0];
+    b.lastIn = f.lastIn[1];
+    b.hp = f.hp[1];
+    b.flux = f.flux[1];
 }
 
 void setSaturatorConstants (TransformerModel::Saturator& s, double sampleRate, double squareCoef, double cubeCoef)
@@ -84,7 +165,7 @@ void TransformerModel::setFullScale (float fs) noexcept
 float TransformerModel::processInput (float x) noexcept
 {
     const float xf = std::isfinite (x) ? x : 0.0f;
-    return fullScale * (float)saturatorStep (inputSat, (double)(xf * invFullScale));
+    return fullScale * (float)saturate (inputSat, (double)(xf * invFullScale));
 }
 
 float TransformerModel::processOutput (int channel, float x) noexcept
@@ -100,7 +181,7 @@ float TransformerModel::processOutput (int channel, float x) noexcept
         z.z2 = s.b2 * y - s.a2 * out;
         y = out;
     }
-    return fullScale * (float)saturatorStep (outputSat[(size_t)channel], (double)((float)y * invFullScale));
+    return fullScale * (float)saturate (outputSat[(size_t)channel], (double)((float)y * invFullScale));
 }
 
 void TransformerModel::clearState() noexcept
@@ -113,6 +194,131 @@ void TransformerModel::clearState() noexcept
         s->hp = 0.0;
         s->flux = 0.0;
     }
+}
+
+void TransformerModel::processInputBlock (float* x, const float* amount, int n) noexcept
+{
+    auto sat = fluxOf (inputSat);
+    const float fs = fullScale;
+    const float inv = invFullScale;
+    double in[span], flux[span];
+    for (int start = 0; start < n; start += span)
+    {
+        const int m = std::min (span, n - start);
+        float* const v = x + start;
+        const float* const a = amount + start;
+        for (int i = 0; i < m; ++i)
+            in[i] = (double)((std::isfinite (v[i]) ? v[i] : 0.0f) * inv);
+        for (int i = 0; i < m; ++i)
+        {
+            advanceFlux (sat, in[i]);
+            flux[i] = sat.flux;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const float y = fs * (float)shape (sat, in[i], flux[i]);
+            v[i] = v[i] + a[i] * (y - v[i]);
+        }
+    }
+    storeState (sat, inputSat);
+}
+
+void processInputPair (TransformerModel& a, TransformerModel& b, float* xa, float* xb, const float* amount,
+                       int n) noexcept
+{
+    auto sat = fluxOf (a.inputSat, b.inputSat);
+    const float fsA = a.fullScale, fsB = b.fullScale;
+    const float invA = a.invFullScale, invB = b.invFullScale;
+    Pair in[span], flux[span];
+    for (int start = 0; start < n; start += span)
+    {
+        const int m = std::min (span, n - start);
+        float* const va = xa + start;
+        float* const vb = xb + start;
+        const float* const k = amount + start;
+        for (int i = 0; i < m; ++i)
+            in[i] = Pair{(double)((std::isfinite (va[i]) ? va[i] : 0.0f) * invA),
+                         (double)((std::isfinite (vb[i]) ? vb[i] : 0.0f) * invB)};
+        for (int i = 0; i < m; ++i)
+        {
+            advanceFlux (sat, in[i]);
+            flux[i] = sat.flux;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const Pair y = shape (sat, in[i], flux[i]);
+            const float ya = fsA * (float)y[0];
+            const float yb = fsB * (float)y[1];
+            va[i] = va[i] + k[i] * (ya - va[i]);
+            vb[i] = vb[i] + k[i] * (yb - vb[i]);
+        }
+    }
+    storeState (sat, a.inputSat, b.inputSat);
+}
+
+void processOutputPair (TransformerModel& left, TransformerModel& right, float* wetLeft, float* wetRight,
+                        const float* amount, int n) noexcept
+{
+    constexpr size_t count = std::tuple_size_v<decltype (left.sections)>;
+    Pair b0[count], b1[count], b2[count], a1[count], a2[count], z1[count], z2[count];
+    auto& stateL = left.eqState[0];
+    auto& stateR = right.eqState[1];
+    for (size_t k = 0; k < count; ++k)
+    {
+        const auto& l = left.sections[k];
+        const auto& r = right.sections[k];
+        b0[k] = Pair{l.b0, r.b0};
+        b1[k] = Pair{l.b1, r.b1};
+        b2[k] = Pair{l.b2, r.b2};
+        a1[k] = Pair{l.a1, r.a1};
+        a2[k] = Pair{l.a2, r.a2};
+        z1[k] = Pair{stateL[k].z1, stateR[k].z1};
+        z2[k] = Pair{stateL[k].z2, stateR[k].z2};
+    }
+    auto sat = fluxOf (left.outputSat[0], right.outputSat[1]);
+    const float fsL = left.fullScale, fsR = right.fullScale;
+    const float invL = left.invFullScale, invR = right.invFullScale;
+
+    Pair in[span], flux[span];
+    for (int start = 0; start < n; start += span)
+    {
+        const int m = std::min (span, n - start);
+        float* const wl = wetLeft + start;
+        float* const wr = wetRight + start;
+        const float* const k = amount + start;
+        for (int i = 0; i < m; ++i)
+        {
+            Pair y = {std::isfinite (wl[i]) ? (double)wl[i] : 0.0, std::isfinite (wr[i]) ? (double)wr[i] : 0.0};
+            for (size_t s = 0; s < count; ++s)
+            {
+                const Pair out = b0[s] * y + z1[s];
+                z1[s] = b1[s] * y - a1[s] * out + z2[s];
+                z2[s] = b2[s] * y - a2[s] * out;
+                y = out;
+            }
+            in[i] = Pair{(double)((float)y[0] * invL), (double)((float)y[1] * invR)};
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            advanceFlux (sat, in[i]);
+            flux[i] = sat.flux;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const Pair y = shape (sat, in[i], flux[i]);
+            const float yl = fsL * (float)y[0];
+            const float yr = fsR * (float)y[1];
+            wl[i] = wl[i] + k[i] * (yl - wl[i]);
+            wr[i] = wr[i] + k[i] * (yr - wr[i]);
+        }
+    }
+
+    for (size_t s = 0; s < count; ++s)
+    {
+        stateL[s] = {z1[s][0], z2[s][0]};
+        stateR[s] = {z1[s][1], z2[s][1]};
+    }
+    storeState (sat, left.outputSat[0], right.outputSat[1]);
 }
 
 void StereoWidener::LR4::reset() noexcept
@@ -245,6 +451,30 @@ void Ducker::setParameters (bool isEnabled, float rangeDb, float thresholdDb, fl
 
 void Ducker::process (const float* detector, float* left, float* right, int n) noexcept
 {
+    bool quiet = !enabled;
+    if (!quiet)
+    {
+        float loudest = 0.0f;
+        for (int i = 0; i < n; ++i)
+            loudest = std::max (loudest, std::abs (detector[i]));
+        quiet = !(loudest > thresholdGain);
+    }
+    if (quiet)
+    {
+        // The target stays 1; when one step leaves the gain unchanged, every step does.
+        const float k = gain <= 1.0f ? releaseCoef : attackCoef;
+        const float next = gain + (1.0f - gain) * k;
+        if (std::bit_cast<std::uint32_t> (next) == std::bit_cast<std::uint32_t> (gain))
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] *= next;
+                right[i] *= next;
+            }
+            return;
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const float target = enabled && std::abs (detector[i]) > thresholdGain ? rangeGain : 1.0f;

@@ -42,6 +42,8 @@ public:
     float processOutput (int channel, float x) noexcept;
     /** Zeroes every state value; the designed constants stay. */
     void clearState() noexcept;
+    /** The input transformer on a block in place: x[i] + amount[i] × (processInput (x[i]) − x[i]). */
+    void processInputBlock (float* x, const float* amount, int n) noexcept;
 
     std::array<Section, 5> sections{};
     std::array<std::array<SectionState, 5>, 2> eqState{};
@@ -50,6 +52,15 @@ public:
     float fullScale = 1.0f;
     float invFullScale = 1.0f;
 };
+
+/** processInputBlock of two models in step, a on xa and b on xb, with one amount. */
+void processInputPair (TransformerModel& a, TransformerModel& b, float* xa, float* xb, const float* amount,
+                       int n) noexcept;
+
+/** The output transformer on a wet pair in place: channel 0 of left on wetLeft and channel 1 of
+    right on wetRight, each sample blended with its model by amount. */
+void processOutputPair (TransformerModel& left, TransformerModel& right, float* wetLeft, float* wetRight,
+                        const float* amount, int n) noexcept;
 
 /** Stereo width of the wet signal by mid/side gains; above 100 % the band below
     the crossover narrows towards mono while the rest widens. */

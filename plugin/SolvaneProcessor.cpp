@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -230,14 +231,7 @@ void SolvaneProcessor::processChunk (float* const* channels, int numIn, int numO
     float* wetLeft = s[engine0Left];
     float* wetRight = trueStereoActive ? s[engine1Right] : s[engine0Right];
     auto& rightModel = trueStereoActive ? transformers[1] : transformers[0];
-    const float* amount = s[transformerAmount];
-    for (int i = 0; i < n; ++i)
-    {
-        const float yl = transformers[0].processOutput (0, wetLeft[i]);
-        const float yr = rightModel.processOutput (1, wetRight[i]);
-        wetLeft[i] += amount[i] * (yl - wetLeft[i]);
-        wetRight[i] += amount[i] * (yr - wetRight[i]);
-    }
+    sv::dsp::processOutputPair (transformers[0], rightModel, wetLeft, wetRight, s[transformerAmount], n);
 
     ducker.process (s[detector], wetLeft, wetRight, n);
 
@@ -276,58 +270,108 @@ void SolvaneProcessor::switchEngines (bool request) noexcept
 void SolvaneProcessor::inputStage (const float* inL, const float* inR, int n, float& peak, float& sum) noexcept
 {
     auto* s = scratch.getArrayOfWritePointers();
-    const auto lineLength = static_cast<std::uint64_t> (dryLeft.size());
+    const std::size_t lineLength = dryLeft.size();
+    float* const lineLeft = dryLeft.data();
+    float* const lineRight = dryRight.data();
+    float* const lineGain = dryGain.data();
+    float* const delayedLeft = s[dryLeftDelayed];
+    float* const delayedRight = s[dryRightDelayed];
+    float* const delayedGain = s[dryGainDelayed];
+    float* const keys = s[detector];
+    float* const amounts = s[transformerAmount];
+    float* const toEngine0 = s[engine0In];
+    float* const toEngine1 = s[engine1In];
 
-    for (int i = 0; i < n; ++i)
+    // Held ramps return their target from getNextValue, so a held chunk reads it once.
+    const auto gather = [&] (auto trueStereo, auto moving)
     {
-        const float g = inputGainRamp.getNextValue();
-        const float a = transformerRamp.getNextValue();
+        const float heldGain = inputGainRamp.getTargetValue();
+        const float heldAmount = transformerRamp.getTargetValue();
+        float chunkPeak = peak;
+        float chunkSum = sum;
+        std::size_t pos = dryPos;
 
-        // A non-finite sample counts as silence everywhere, the dry path included.
-        const float xL = inL != nullptr ? finiteOrZero (inL[i]) : 0.0f;
-        const float xR = inR != nullptr ? finiteOrZero (inR[i]) : 0.0f;
+        for (int i = 0; i < n;)
+        {
+            // Up to the end of the chunk or the wrap of the dry lines.
+            const auto left = static_cast<std::size_t> (n - i);
+            const int end = i + static_cast<int> (lineLength > 0 ? std::min (left, lineLength - pos) : left);
+            for (; i < end; ++i)
+            {
+                float g = heldGain;
+                float a = heldAmount;
+                if constexpr (decltype (moving)::value)
+                {
+                    g = inputGainRamp.getNextValue();
+                    a = transformerRamp.getNextValue();
+                }
 
-        if (lineLength > 0)
-        {
-            s[dryLeftDelayed][i] = dryLeft[dryPos];
-            s[dryRightDelayed][i] = dryRight[dryPos];
-            s[dryGainDelayed][i] = dryGain[dryPos];
-            dryLeft[dryPos] = xL;
-            dryRight[dryPos] = xR;
-            dryGain[dryPos] = g;
-            if (++dryPos == lineLength)
-                dryPos = 0;
-        }
-        else
-        {
-            s[dryLeftDelayed][i] = xL;
-            s[dryRightDelayed][i] = xR;
-            s[dryGainDelayed][i] = g;
+                // A non-finite sample counts as silence everywhere, the dry path included.
+                const float xL = inL != nullptr ? finiteOrZero (inL[i]) : 0.0f;
+                const float xR = inR != nullptr ? finiteOrZero (inR[i]) : 0.0f;
+
+                if (lineLength > 0)
+                {
+                    delayedLeft[i] = lineLeft[pos];
+                    delayedRight[i] = lineRight[pos];
+                    delayedGain[i] = lineGain[pos];
+                    lineLeft[pos] = xL;
+                    lineRight[pos] = xR;
+                    lineGain[pos] = g;
+                    ++pos;
+                }
+                else
+                {
+                    delayedLeft[i] = xL;
+                    delayedRight[i] = xR;
+                    delayedGain[i] = g;
+                }
+
+                const float m = (xL + xR) * 0.5f * g;
+                const float m2 = m * m;
+                if (std::isfinite (m2))
+                {
+                    chunkPeak = std::max (chunkPeak, std::abs (m));
+                    chunkSum += m2;
+                }
+
+                const float lg = xL * g;
+                const float rg = xR * g;
+                keys[i] = std::max (std::abs (lg), std::abs (rg));
+                amounts[i] = a;
+
+                if constexpr (decltype (trueStereo)::value)
+                {
+                    toEngine0[i] = lg;
+                    toEngine1[i] = rg;
+                }
+                else
+                {
+                    toEngine0[i] = m;
+                }
+            }
+            if (pos == lineLength)
+                pos = 0;
         }
 
-        const float m = (xL + xR) * 0.5f * g;
-        const float m2 = m * m;
-        if (std::isfinite (m2))
-        {
-            peak = std::max (peak, std::abs (m));
-            sum += m2;
-        }
+        peak = chunkPeak;
+        sum = chunkSum;
+        dryPos = pos;
+    };
 
-        const float lg = xL * g;
-        const float rg = xR * g;
-        s[detector][i] = std::max (std::abs (lg), std::abs (rg));
-        s[transformerAmount][i] = a;
+    const bool moving = inputGainRamp.isSmoothing() || transformerRamp.isSmoothing();
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (trueStereoActive)
+        moving ? gather (Yes{}, Yes{}) : gather (Yes{}, No{});
+    else
+        moving ? gather (No{}, Yes{}) : gather (No{}, No{});
 
-        if (! trueStereoActive)
-        {
-            s[engine0In][i] = m + a * (transformers[0].processInput (m) - m);
-        }
-        else
-        {
-            s[engine0In][i] = lg + a * (transformers[0].processInput (lg) - lg);
-            s[engine1In][i] = rg + a * (transformers[1].processInput (rg) - rg);
-        }
-    }
+    // The input transformers run on every sample, whatever the amount.
+    if (trueStereoActive)
+        sv::dsp::processInputPair (transformers[0], transformers[1], toEngine0, toEngine1, amounts, n);
+    else
+        transformers[0].processInputBlock (toEngine0, amounts, n);
 }
 
 void SolvaneProcessor::finalMix (float* outL, float* outR, int n) noexcept
@@ -338,6 +382,47 @@ void SolvaneProcessor::finalMix (float* outL, float* outR, int n) noexcept
     const float* dl = s[dryLeftDelayed];
     const float* dr = s[dryRightDelayed];
     const float* dg = s[dryGainDelayed];
+
+    const bool moving = mixRamp.isSmoothing() || outputGainRamp.isSmoothing() || powerRamp.isSmoothing() ||
+                        panLeftRamp.isSmoothing() || panRightRamp.isSmoothing() || engineFade.isSmoothing() ||
+                        (outR != nullptr && trueStereoFade.isSmoothing());
+    if (!moving)
+    {
+        // Held ramps return their target from getNextValue.
+        const float mix = mixRamp.getTargetValue();
+        const float outputGain = outputGainRamp.getTargetValue();
+        const float power = powerRamp.getTargetValue();
+        if (outR == nullptr)
+        {
+            for (int i = 0; i < n; ++i)
+                outL[i] = sv::dsp::finalMixMono (wetLeft[i], wetRight[i], sv::dsp::dryMono (dl[i], dr[i], dg[i]), dl[i],
+                                                 mix, outputGain, power);
+            return;
+        }
+
+        const float panLeft = panLeftRamp.getTargetValue();
+        const float panRight = panRightRamp.getTargetValue();
+        const float fade = engineFade.getTargetValue();
+        const float t = trueStereoFade.getTargetValue();
+        const auto mixPair = [&] (auto side)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float dm = sv::dsp::dryMono (dl[i], dr[i], dg[i]);
+                const float xl = side (dl[i], dm, dg[i]);
+                const float xr = side (dr[i], dm, dg[i]);
+                outL[i] = sv::dsp::finalMixSide (xl, wetLeft[i], dl[i], mix, panLeft, fade, outputGain, power);
+                outR[i] = sv::dsp::finalMixSide (xr, wetRight[i], dr[i], mix, panRight, fade, outputGain, power);
+            }
+        };
+        if (t >= 1.0f)
+            mixPair ([] (float d, float, float g) { return g * d; });
+        else if (t <= 0.0f)
+            mixPair ([] (float, float dm, float) { return dm; });
+        else
+            mixPair ([t] (float d, float dm, float g) { return dm + t * (g * d - dm); });
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {
