@@ -318,6 +318,8 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
     // The kernel inputs: the outputs before the chunk, then the chunk's own.
     double historyL[outHistorySize + chunk];
     double historyR[outHistorySize + chunk];
+    double outputL[chunk];
+    double outputR[chunk];
 
     for (int start = 0; start < n; start += chunk)
     {
@@ -446,39 +448,12 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
             historyR[outHistorySize + i] = vR;
         }
 
-        // Four samples at a time as independent sums, each in the kernel's order.
-        int i = 0;
-        for (; i + 4 <= count; i += 4)
+        applyKernel (kernel, kernelLength, historyL + outHistorySize, outputL, count);
+        applyKernel (kernel, kernelLength, historyR + outHistorySize, outputR, count);
+        for (int i = 0; i < count; ++i)
         {
-            const double* const hL = historyL + outHistorySize - 1 + i;
-            const double* const hR = historyR + outHistorySize - 1 + i;
-            double yL[4] = {0.0, 0.0, 0.0, 0.0};
-            double yR[4] = {0.0, 0.0, 0.0, 0.0};
-            for (int k = 0; k < kernelLength; ++k)
-                for (int q = 0; q < 4; ++q)
-                {
-                    yL[q] += kernel[k] * hL[q + 1 - k];
-                    yR[q] += kernel[k] * hR[q + 1 - k];
-                }
-            for (int q = 0; q < 4; ++q)
-            {
-                outL[start + i + q] = (float)yL[q];
-                outR[start + i + q] = (float)yR[q];
-            }
-        }
-        for (; i < count; ++i)
-        {
-            const double* const hL = historyL + outHistorySize + i;
-            const double* const hR = historyR + outHistorySize + i;
-            double yL = 0.0;
-            double yR = 0.0;
-            for (int k = 0; k < kernelLength; ++k)
-            {
-                yL += kernel[k] * hL[-k];
-                yR += kernel[k] * hR[-k];
-            }
-            outL[start + i] = (float)yL;
-            outR[start + i] = (float)yR;
+            outL[start + i] = (float)outputL[i];
+            outR[start + i] = (float)outputR[i];
         }
 
         writePos = (first + count) & lineMask;

@@ -34,27 +34,31 @@ public:
     std::vector<float> apIn, apTail, apLeft, apRight;
     std::array<std::vector<float>, 3> comb;
     std::vector<double> kernelHistoryL, kernelHistoryR; ///< 128 inputs, stored twice
-    std::array<double, kernelSize> kernelL {}, kernelR {};
+    std::array<double, kernelSize> kernelL{}, kernelR{};
     std::int32_t tapCount = 0;
     std::int32_t tailFeed = 685;
     std::int32_t advance = 0;
     double tailGain = 1.0;
-    std::array<std::int32_t, 6> directDelay { 41, 410, 463, 41, 278, 463 }; ///< left 0..2, right 3..5
-    std::array<double, 6> directGain {};
-    std::array<std::int32_t, 27> tapDelayL {}, tapDelayR {};
-    std::array<double, 27> tapGainL {}, tapGainR {};
-    std::array<double, 3> combFeedback {};
-    std::array<std::int32_t, 24> combTapDelay {}; ///< combs 1..3 left, then combs 1..3 right
-    std::array<double, 24> combTapGain {};
+    std::array<std::int32_t, 6> directDelay{41, 410, 463, 41, 278, 463}; ///< left 0..2, right 3..5
+    std::array<double, 6> directGain{};
+    std::array<std::int32_t, 27> tapDelayL{}, tapDelayR{};
+    std::array<double, 27> tapGainL{}, tapGainR{};
+    std::array<double, 3> combFeedback{};
+    std::array<std::int32_t, 24> combTapDelay{}; ///< combs 1..3 left, then combs 1..3 right
+    std::array<double, 24> combTapGain{};
     std::int32_t writePos = 0;   ///< input ring, main line, input and output all-passes (modulo 16384)
     std::int32_t tailPos = 0;    ///< tail all-pass and combs (modulo 2048); runs only with the tail
     std::int32_t historyPos = 0; ///< kernel histories (modulo 128)
 
 private:
-    float store (double v, int node) const noexcept
+    /** How run stores: unquantised, with the truncating quantiser, or with another rounding rule. */
+    enum class Storage
     {
-        return sixteenBit ? (float) quantise (v, node) : (float) v;
-    }
+        exact,
+        truncated,
+        rounded
+    };
+    template <Storage storage> void run (const float* in, float* outL, float* outR, int n);
     void clearTail();
 };
 } // namespace sv::dsp

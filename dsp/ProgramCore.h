@@ -110,6 +110,49 @@ public:
 #endif
     }
 
+    /** An FIR over a run: y[i] = the sum over k < length of kernel[k] * x[i - k] for i < count,
+        each sum starting from 0 and taken in the order of k. x[-length + 1] must be readable. */
+    static void applyKernel (const double* kernel, int length, const double* x, double* y, int count) noexcept
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        // Eight outputs at a time, two per lane pair: the lanes never mix, so every sum keeps its order.
+        for (; i + 8 <= count; i += 8)
+        {
+            __m128d a0 = _mm_setzero_pd(), a1 = _mm_setzero_pd(), a2 = _mm_setzero_pd(), a3 = _mm_setzero_pd();
+            const double* h = x + i;
+            for (int k = 0; k < length; ++k, --h)
+            {
+                const __m128d c = _mm_set1_pd (kernel[k]);
+                a0 = _mm_add_pd (a0, _mm_mul_pd (c, _mm_loadu_pd (h)));
+                a1 = _mm_add_pd (a1, _mm_mul_pd (c, _mm_loadu_pd (h + 2)));
+                a2 = _mm_add_pd (a2, _mm_mul_pd (c, _mm_loadu_pd (h + 4)));
+                a3 = _mm_add_pd (a3, _mm_mul_pd (c, _mm_loadu_pd (h + 6)));
+            }
+            _mm_storeu_pd (y + i, a0);
+            _mm_storeu_pd (y + i + 2, a1);
+            _mm_storeu_pd (y + i + 4, a2);
+            _mm_storeu_pd (y + i + 6, a3);
+        }
+#endif
+        for (; i + 4 <= count; i += 4)
+        {
+            double a[4] = {0.0, 0.0, 0.0, 0.0};
+            for (int k = 0; k < length; ++k)
+                for (int m = 0; m < 4; ++m)
+                    a[m] += kernel[k] * x[i + m - k];
+            for (int m = 0; m < 4; ++m)
+                y[i + m] = a[m];
+        }
+        for (; i < count; ++i)
+        {
+            double a = 0.0;
+            for (int k = 0; k < length; ++k)
+                a += kernel[k] * x[i - k];
+            y[i] = a;
+        }
+    }
+
     bool sixteenBit = false;   ///< the 16-bit switch as last given to setSettings
     bool modulate = true;      ///< enables the M/L modulation and the E core's moving taps
     double fullScale = 1.0;    ///< converter full scale, always greater than 0

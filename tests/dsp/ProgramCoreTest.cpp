@@ -184,3 +184,39 @@ TEST (ProgramCore, TruncationMatchesPlainRuleBitForBit)
         EXPECT_EQ (bits (core.quantise (-nan, node)), bits (0.0));
     }
 }
+
+TEST (ProgramCore, KernelMatchesPlainSumsBitForBit)
+{
+    const auto bits = [] (double v) { return std::bit_cast<std::uint64_t> (v); };
+    std::uint64_t state = 99;
+    const auto next = [&state]
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return ((double)(state >> 11) * 0x1.0p-53 - 0.5) * std::ldexp (1.0, (int)((state >> 5) % 30) - 15);
+    };
+    std::vector<double> input (200);
+    for (auto& v : input)
+        v = next();
+    input[150] = -0.0;
+    for (int length : {1, 2, 21, 61, 81})
+    {
+        std::vector<double> kernel ((size_t)length);
+        for (auto& v : kernel)
+            v = next();
+        for (int count : {0, 1, 3, 4, 7, 8, 9, 16, 17, 100})
+        {
+            const double* x = input.data() + 90;
+            std::vector<double> y ((size_t)count + 1, 7.0);
+            sv::dsp::ProgramCore::applyKernel (kernel.data(), length, x, y.data(), count);
+            for (int i = 0; i < count; ++i)
+            {
+                double plain = 0.0;
+                for (int k = 0; k < length; ++k)
+                    plain += kernel[(size_t)k] * x[i - k];
+                EXPECT_EQ (bits (y[(size_t)i]), bits (plain))
+                    << "length " << length << " count " << count << " at " << i;
+            }
+            EXPECT_EQ (y[(size_t)count], 7.0) << "writes only count outputs";
+        }
+    }
+}
