@@ -1,11 +1,14 @@
 // Real-time factors (seconds of audio per CPU second, the "rtf" counter) of one reverb
-// engine per program and rate, and of the whole processor at 48 kHz, in blocks of 512.
+// engine per program and rate, of the whole processor at 48 kHz and of the output stage
+// alone, in blocks of 512.
 
 #include "dsp/ReverbEngine.h"
 #include "plugin/SolvaneProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -49,11 +52,23 @@ void engineBench (benchmark::State& state)
 void processorBench (benchmark::State& state)
 {
     const bool trueStereo = state.range (0) != 0;
+    const bool shaped = state.range (1) != 0;
     constexpr double rate = 48000.0;
 
     SolvaneProcessor processor;
-    auto* parameter = processor.parameters.getParameter ("trueStereo");
-    parameter->setValueNotifyingHost (trueStereo ? 1.0f : 0.0f);
+    const auto set = [&processor] (const char* id, float plain)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    };
+    set ("trueStereo", trueStereo ? 1.0f : 0.0f);
+    if (shaped)
+    {
+        set ("stereoWidth", 150.0f);
+        set ("mix", 0.6f);
+        set ("pan", 0.3f);
+        set ("duckEnabled", 1.0f);
+    }
     processor.prepareToPlay (rate, blockSize);
 
     const auto in = noise (blockSize, 0.1f);
@@ -69,12 +84,52 @@ void processorBench (benchmark::State& state)
     state.counters["rtf"] =
         benchmark::Counter ((double)state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
 }
+// The output transformers, the ducker and the widener on a wet pair, without the engines.
+void outputStageBench (benchmark::State& state)
+{
+    const float width = (float)state.range (0);
+    constexpr double rate = 48000.0;
+
+    std::array<sv::dsp::TransformerModel, 2> transformers;
+    for (auto& t : transformers)
+    {
+        t.prepare (rate);
+        t.setFullScale (0.35523435f);
+    }
+    sv::dsp::StereoWidener widener;
+    widener.prepare (rate, width);
+    sv::dsp::Ducker ducker;
+    ducker.prepare (rate);
+    ducker.setParameters (true, -10.0f, -20.0f, 10.0f, 200.0f);
+
+    const auto wetLeft = noise (blockSize, 0.1f);
+    const auto detector = noise (blockSize, 0.2f);
+    const std::vector<float> amount ((size_t)blockSize, 1.0f);
+    std::vector<float> left ((size_t)blockSize), right ((size_t)blockSize);
+    for (auto _ : state)
+    {
+        std::copy (wetLeft.begin(), wetLeft.end(), left.begin());
+        std::copy (wetLeft.rbegin(), wetLeft.rend(), right.begin());
+        sv::dsp::processOutputPair (transformers[0], transformers[1], left.data(), right.data(), amount.data(),
+                                    blockSize);
+        ducker.process (detector.data(), left.data(), right.data(), blockSize);
+        widener.process (left.data(), right.data(), blockSize);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    state.counters["rtf"] =
+        benchmark::Counter ((double)state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
+}
 } // namespace
 
 BENCHMARK (engineBench)
     ->ArgNames ({"program", "rate"})
     ->ArgsProduct ({{0, 1, 2, 3, 4}, {44100, 48000, 96000}})
     ->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorBench)->ArgNames ({"trueStereo"})->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorBench)
+    ->ArgNames ({"trueStereo", "shaped"})
+    ->ArgsProduct ({{0, 1}, {0, 1}})
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (outputStageBench)->ArgNames ({"width"})->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

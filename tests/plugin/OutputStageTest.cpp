@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -657,4 +660,142 @@ TEST (OutputStage, ProcessingDoesNotAllocate)
     const auto pan = sv::dsp::panLaw (0.25f);
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_GT (pan.left, 0.0f);
+}
+
+namespace
+{
+std::uint32_t bitsOf (float x) { return std::bit_cast<std::uint32_t> (x); }
+
+// Loud noise that drives the saturators into their flux limit, with non-finite samples.
+std::vector<float> loudNoise (int n, unsigned seed)
+{
+    auto v = noise (n, seed);
+    for (auto& x : v)
+        x *= 40.0f;
+    v[5] = qnan;
+    v[77] = inf;
+    v[300] = -inf;
+    return v;
+}
+} // namespace
+
+TEST (TransformerModel, BlockPassesMatchTheSampleSteps)
+{
+    std::array<TransformerModel, 4> block, step;
+    for (auto* set : {&block, &step})
+        for (auto& model : *set)
+        {
+            model.prepare (44100.0);
+            model.setFullScale (0.35523435f);
+        }
+
+    const int n = 1200;
+    auto amount = noise (n, 20);
+    for (auto& a : amount)
+        a = std::abs (a);
+    const auto x0 = loudNoise (n, 21), x1 = loudNoise (n, 22);
+    auto in0 = x0, in1 = x1, in2 = x0, out0 = x1, out1 = x0, out2 = x1, out3 = x0;
+
+    for (int start = 0, length = 1; start < n; start += length, length = length * 2 + 1)
+    {
+        const int m = std::min (length, n - start);
+        const auto at = [start] (std::vector<float>& v) { return v.data() + start; };
+        block[0].processInputBlock (at (in0), amount.data() + start, m);
+        sv::dsp::processInputPair (block[1], block[2], at (in1), at (in2), amount.data() + start, m);
+        sv::dsp::processOutputPair (block[1], block[2], at (out0), at (out1), amount.data() + start, m);
+        sv::dsp::processOutputPair (block[3], block[3], at (out2), at (out3), amount.data() + start, m);
+    }
+
+    for (size_t i = 0; i < (size_t)n; ++i)
+    {
+        const float a = amount[i];
+        const auto blend = [a] (float x, float y) { return x + a * (y - x); };
+        ASSERT_EQ (bitsOf (in0[i]), bitsOf (blend (x0[i], step[0].processInput (x0[i])))) << i;
+        ASSERT_EQ (bitsOf (in1[i]), bitsOf (blend (x1[i], step[1].processInput (x1[i])))) << i;
+        ASSERT_EQ (bitsOf (in2[i]), bitsOf (blend (x0[i], step[2].processInput (x0[i])))) << i;
+        ASSERT_EQ (bitsOf (out0[i]), bitsOf (blend (x1[i], step[1].processOutput (0, x1[i])))) << i;
+        ASSERT_EQ (bitsOf (out1[i]), bitsOf (blend (x0[i], step[2].processOutput (1, x0[i])))) << i;
+        ASSERT_EQ (bitsOf (out2[i]), bitsOf (blend (x1[i], step[3].processOutput (0, x1[i])))) << i;
+        ASSERT_EQ (bitsOf (out3[i]), bitsOf (blend (x0[i], step[3].processOutput (1, x0[i])))) << i;
+    }
+
+    // The block passes leave the same states behind.
+    for (size_t k = 0; k < block.size(); ++k)
+        for (float x : {0.3f, -2.0f, 0.0f})
+        {
+            ASSERT_EQ (bitsOf (block[k].processInput (x)), bitsOf (step[k].processInput (x))) << k;
+            ASSERT_EQ (bitsOf (block[k].processOutput (0, x)), bitsOf (step[k].processOutput (0, x))) << k;
+            ASSERT_EQ (bitsOf (block[k].processOutput (1, x)), bitsOf (step[k].processOutput (1, x))) << k;
+        }
+}
+
+TEST (StereoWidener, BandSplitMatchesTheBandsSampleBySample)
+{
+    for (float width : {120.0f, 200.0f})
+    {
+        SCOPED_TRACE (width);
+        StereoWidener widener, bands;
+        widener.prepare (48000.0, width);
+        bands.prepare (48000.0, width);
+        auto l = noise (3000, 23), r = noise (3000, 24);
+        const auto l0 = l, r0 = r;
+        for (int start = 0; start < 3000; start += 300)
+            widener.process (l.data() + start, r.data() + start, 300);
+
+        // Held above 100 %, the blend is 1 and the gains are those of the width.
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            const float mid = (l0[i] + r0[i]) * 0.5f;
+            const float side = (l0[i] - r0[i]) * 0.5f;
+            const float hm = bands.midHigh.processSample (mid);
+            const float lm = bands.midLow.processSample (mid);
+            const float hs = bands.sideHigh.processSample (side);
+            const float ls = bands.sideLow.processSample (side);
+            const float m =
+                (hm * widener.midGain + lm * widener.lowMidGain - mid * widener.midGain) * 1.0f + mid * widener.midGain;
+            const float s = (hs * widener.sideGain + ls * widener.lowSideGain - side * widener.sideGain) * 1.0f +
+                            side * widener.sideGain;
+            ASSERT_EQ (bitsOf (l[i]), bitsOf (m + s)) << i;
+            ASSERT_EQ (bitsOf (r[i]), bitsOf (m - s)) << i;
+        }
+
+        // The bands' own filters carry on from the same states.
+        for (float x : {0.5f, -0.25f})
+        {
+            ASSERT_EQ (bitsOf (widener.midHigh.processSample (x)), bitsOf (bands.midHigh.processSample (x)));
+            ASSERT_EQ (bitsOf (widener.midLow.processSample (x)), bitsOf (bands.midLow.processSample (x)));
+            ASSERT_EQ (bitsOf (widener.sideHigh.processSample (x)), bitsOf (bands.sideHigh.processSample (x)));
+            ASSERT_EQ (bitsOf (widener.sideLow.processSample (x)), bitsOf (bands.sideLow.processSample (x)));
+        }
+    }
+}
+
+TEST (Ducker, QuietBlocksMatchTheSampleRule)
+{
+    // Disabled, or with no detector sample above the threshold, the target stays 1: the gain
+    // rises from below, or rests at 1.
+    for (bool enabled : {false, true})
+        for (float initial : {0.5f, 1.0f})
+        {
+            SCOPED_TRACE (enabled);
+            SCOPED_TRACE (initial);
+            Ducker ducker;
+            ducker.prepare (48000.0);
+            ducker.setParameters (enabled, -10.0f, -20.0f, 1.0f, 1000.0f);
+            ducker.gain = initial;
+            std::vector<float> quiet (2000, 0.05f);
+            auto l = noise (2000, 25), r = noise (2000, 26);
+            const auto l0 = l, r0 = r;
+            float gain = ducker.gain;
+            for (int start = 0; start < 2000; start += 500)
+                ducker.process (quiet.data() + start, l.data() + start, r.data() + start, 500);
+            for (size_t i = 0; i < l.size(); ++i)
+            {
+                const float k = gain <= 1.0f ? ducker.releaseCoef : ducker.attackCoef;
+                gain += (1.0f - gain) * k;
+                ASSERT_EQ (bitsOf (l[i]), bitsOf (l0[i] * gain)) << i;
+                ASSERT_EQ (bitsOf (r[i]), bitsOf (r0[i] * gain)) << i;
+            }
+            EXPECT_EQ (bitsOf (ducker.gain), bitsOf (gain));
+        }
 }
