@@ -144,6 +144,29 @@ public:
         return a + (b - a) * delta;
     }
 
+    /** Two near parts at independent instants, each as nearAtRow, in one pass. */
+    template <class L = Lanes>
+    void nearAtRows (const double* x0, int row0, double delta0, const double* x1, int row1, double delta1, double& y0,
+                     double& y1) const noexcept
+    {
+        const int width = 2 * halfTaps;
+        const double* pair0 = tapPairs.data() + (size_t)row0 * (size_t)width * 2;
+        const double* pair1 = tapPairs.data() + (size_t)row1 * (size_t)width * 2;
+        L sum0 = L::fill (0.0);
+        L sum1 = sum0;
+        for (int q = 0; q < width; ++q)
+        {
+            sum0 = sum0 + L::load (pair0 + 2 * q) * L::fill (x0[q]);
+            sum1 = sum1 + L::load (pair1 + 2 * q) * L::fill (x1[q]);
+        }
+        const double a0 = sum0.low();
+        const double b0 = sum0.high();
+        const double a1 = sum1.low();
+        const double b1 = sum1.high();
+        y0 = a0 + (b0 - a0) * delta0;
+        y1 = a1 + (b1 - a1) * delta1;
+    }
+
     /** The weight of mode pair k, k + 1 at a table point (L lanes: the two modes). */
     template <class L = Lanes> void weightPair (int k, int l, L delta, L& wr, L& wi) const noexcept
     {

@@ -384,85 +384,106 @@ int DeviceBridge::toDevice (const float* in, int m)
     return c;
 }
 
-void DeviceBridge::condition (int channel, const float* source, int c) noexcept
+void DeviceBridge::condition (int c) noexcept
 {
     using L = Lanes;
-    const auto ch = (size_t)channel;
-    auto& cond = conditioner[ch];
-    const double* fir = firPairs[ch].data();
-    double* hist = cond.history.data();
-    double* ring = outRing[ch].data();
-    const std::int64_t size = outRingSize[ch];
-    double xPrev = cond.xPrev;
-    double yPrev = cond.yPrev;
-    int index = cond.index;
-    double s = smooth[ch];
+    // Left in the low lane, right in the high lane wherever both channels go together.
+    const float* left = deviceLeft.data();
+    const float* right = deviceRight.data();
+    auto& condL = conditioner[0];
+    auto& condR = conditioner[1];
+    double* histL = condL.history.data();
+    double* histR = condR.history.data();
+    L xPrev = L::pair (condL.xPrev, condR.xPrev);
+    L yPrev = L::pair (condL.yPrev, condR.yPrev);
+    const L c0 = L::fill (dcC0);
+    const L c1 = L::fill (dcC1);
+    const L coeff = L::fill (smoothCoeff);
+    L s = L::pair (smooth[0], smooth[1]);
+    int indexL = condL.index;
+    int indexR = condR.index;
+    double* ringL = outRing[0].data();
+    double* ringR = outRing[1].data();
+    const std::int64_t sizeL = outRingSize[0];
+    const std::int64_t sizeR = outRingSize[1];
 
     // At most 64 new values at a time, so that the 128 held cover every window of the chunk.
     constexpr int chunk = 64;
-    std::array<double, chunk> f;
+    alignas (16) std::array<double, chunk> fL;
+    alignas (16) std::array<double, chunk> fR;
     for (int start = 0; start < c; start += chunk)
     {
         const int count = std::min (chunk, c - start);
         for (int j = 0; j < count; ++j)
         {
-            const double v = finiteOrZero (source[start + j]);
-            const double y = dcC0 * (v - xPrev) + dcC1 * yPrev;
+            const L v = L::pair (finiteOrZero (left[start + j]), finiteOrZero (right[start + j]));
+            const L y = c0 * (v - xPrev) + c1 * yPrev;
             xPrev = v;
             yPrev = y;
-            index = (index + 127) & 127;
-            hist[index] = y;
-            hist[index + 128] = y;
+            indexL = (indexL + 127) & 127;
+            indexR = (indexR + 127) & 127;
+            histL[indexL] = histL[indexL + 128] = y.low();
+            histR[indexR] = histR[indexR + 128] = y.high();
         }
-
-        // Value j of the chunk starts at index + count - 1 - j, so one load gives tap k of
-        // values j (low lane) and j - 1 (high lane); the high lane of j = 0 is unused.
-        int j = count - 1;
-        for (; j >= 7; j -= 8)
-        {
-            const double* p = hist + index + (count - 1 - j);
-            L a0 = L::fill (0.0), a1 = a0, a2 = a0, a3 = a0;
-            for (int k = 0; k < firLength; ++k)
-            {
-                const L t = L::load (fir + 2 * k);
-                a0 = a0 + t * L::load (p + k);
-                a1 = a1 + t * L::load (p + 2 + k);
-                a2 = a2 + t * L::load (p + 4 + k);
-                a3 = a3 + t * L::load (p + 6 + k);
-            }
-            a0.store (&f[(size_t)(j - 1)]);
-            a1.store (&f[(size_t)(j - 3)]);
-            a2.store (&f[(size_t)(j - 5)]);
-            a3.store (&f[(size_t)(j - 7)]);
-            std::swap (f[(size_t)j], f[(size_t)(j - 1)]);
-            std::swap (f[(size_t)(j - 2)], f[(size_t)(j - 3)]);
-            std::swap (f[(size_t)(j - 4)], f[(size_t)(j - 5)]);
-            std::swap (f[(size_t)(j - 6)], f[(size_t)(j - 7)]);
-        }
-        for (; j >= 0; j -= 2)
-        {
-            const double* p = hist + index + (count - 1 - j);
-            L a = L::fill (0.0);
-            for (int k = 0; k < firLength; ++k)
-                a = a + L::load (fir + 2 * k) * L::load (p + k);
-            f[(size_t)j] = a.low();
-            if (j >= 1)
-                f[(size_t)(j - 1)] = a.high();
-        }
+        firChunk (firPairs[0].data(), histL + indexL, count, fL.data());
+        firChunk (firPairs[1].data(), histR + indexR, count, fR.data());
 
         for (int i = 0; i < count; ++i)
         {
-            s = s + smoothCoeff * (f[(size_t)i] - s);
-            const auto pos = (size_t)((deviceWritten + start + i) & (size - 1));
-            ring[pos] = s;
-            ring[pos + (size_t)size] = s;
+            s = s + coeff * (L::pair (fL[(size_t)i], fR[(size_t)i]) - s);
+            const auto posL = (size_t)((deviceWritten + start + i) & (sizeL - 1));
+            const auto posR = (size_t)((deviceWritten + start + i) & (sizeR - 1));
+            ringL[posL] = ringL[posL + (size_t)sizeL] = s.low();
+            ringR[posR] = ringR[posR + (size_t)sizeR] = s.high();
         }
     }
 
-    cond.xPrev = xPrev;
-    cond.yPrev = yPrev;
-    cond.index = index;
-    smooth[ch] = s;
+    condL.xPrev = xPrev.low();
+    condR.xPrev = xPrev.high();
+    condL.yPrev = yPrev.low();
+    condR.yPrev = yPrev.high();
+    condL.index = indexL;
+    condR.index = indexR;
+    smooth = {s.low(), s.high()};
+}
+
+void DeviceBridge::firChunk (const double* fir, const double* newest, int count, double* f) noexcept
+{
+    using L = Lanes;
+    // Value j of the chunk starts at newest + count - 1 - j, so one load gives tap k of
+    // values j (low lane) and j - 1 (high lane); the high lane of j = 0 is unused.
+    int j = count - 1;
+    for (; j >= 7; j -= 8)
+    {
+        const double* p = newest + (count - 1 - j);
+        L a0 = L::fill (0.0), a1 = a0, a2 = a0, a3 = a0;
+        for (int k = 0; k < firLength; ++k)
+        {
+            const L t = L::load (fir + 2 * k);
+            a0 = a0 + t * L::load (p + k);
+            a1 = a1 + t * L::load (p + 2 + k);
+            a2 = a2 + t * L::load (p + 4 + k);
+            a3 = a3 + t * L::load (p + 6 + k);
+        }
+        f[j] = a0.low();
+        f[j - 1] = a0.high();
+        f[j - 2] = a1.low();
+        f[j - 3] = a1.high();
+        f[j - 4] = a2.low();
+        f[j - 5] = a2.high();
+        f[j - 6] = a3.low();
+        f[j - 7] = a3.high();
+    }
+    for (; j >= 0; j -= 2)
+    {
+        const double* p = newest + (count - 1 - j);
+        L a = L::fill (0.0);
+        for (int k = 0; k < firLength; ++k)
+            a = a + L::load (fir + 2 * k) * L::load (p + k);
+        f[j] = a.low();
+        if (j >= 1)
+            f[j - 1] = a.high();
+    }
 }
 
 void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
@@ -475,8 +496,7 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
     }
     c = std::clamp (c, 0, maxDeviceBlock);
 
-    condition (0, deviceLeft.data(), c);
-    condition (1, deviceRight.data(), c);
+    condition (c);
     deviceWritten += c;
 
     const std::int64_t h = outHalfTaps;
@@ -491,44 +511,66 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
     std::int64_t base = outBase;
     std::int64_t phase = outPhase;
     std::int32_t cursor = outCursor;
-    alignas (16) std::array<double, outPointSize> local{};
-    std::array<std::int32_t, outRowsSize> localRows{};
+
+    // Per chunk, first the near parts (they need no modal state), then the far parts.
+    constexpr int chunk = 32;
+    alignas (16) std::array<double, chunk * outPointSize> local;
+    std::array<const double*, chunk> points;
+    std::array<std::int64_t, chunk> bases;
+    std::array<std::int64_t, chunk> basesL;
+    std::array<double, chunk> nearR;
+    std::array<double, chunk> nearL;
     const double* point = local.data();
-
-    for (int i = 0; i < m; ++i)
+    for (int start = 0; start < m; start += chunk)
     {
-        const std::int32_t* rows = localRows.data();
-        if (outCycle > 0)
+        const int count = std::min (chunk, m - start);
+        for (int i = 0; i < count; ++i)
         {
-            point = outPoints.data() + (size_t)cursor * outPointSize;
-            rows = outRows.data() + (size_t)cursor * outRowsSize;
-            if (++cursor == outCycle)
-                cursor = 0;
+            std::array<std::int32_t, outRowsSize> localRows;
+            const std::int32_t* rows = localRows.data();
+            if (outCycle > 0)
+            {
+                point = outPoints.data() + (size_t)cursor * outPointSize;
+                rows = outRows.data() + (size_t)cursor * outRowsSize;
+                if (++cursor == outCycle)
+                    cursor = 0;
+            }
+            else
+            {
+                point = local.data() + (size_t)i * outPointSize;
+                makeOutPoint (phase, local.data() + (size_t)i * outPointSize, localRows.data());
+            }
+            const std::int64_t b = base - rows[2];
+            points[(size_t)i] = point;
+            bases[(size_t)i] = base;
+            basesL[(size_t)i] = b;
+            output.nearAtRows (ringR + (size_t)((base - h + 1) & maskR), rows[0], point[outDeltaR],
+                               ringL + (size_t)((b - h + 1) & maskL), rows[1], point[outDeltaL], nearR[(size_t)i],
+                               nearL[(size_t)i]);
+
+            phase += outStepRest;
+            base += outStepWhole;
+            if (phase >= deviceStep)
+            {
+                phase -= deviceStep;
+                ++base;
+            }
         }
-        else
+
+        for (int i = 0; i < count; ++i)
         {
-            makeOutPoint (phase, local.data(), localRows.data());
-        }
-        const std::int64_t b = base - rows[2];
+            const std::int64_t bR = bases[(size_t)i] - h;
+            const std::int64_t bL = basesL[(size_t)i] - h;
+            for (std::int64_t n = fedR + 1; n <= bR; ++n)
+                output.absorbInto<outputModes> (stateR, ringR[(size_t)(n & maskR)]);
+            fedR = std::max (fedR, bR);
+            for (std::int64_t n = fedL + 1; n <= bL; ++n)
+                output.absorbInto<outputModes> (stateL, ringL[(size_t)(n & maskL)]);
+            fedL = std::max (fedL, bL);
 
-        for (std::int64_t n = fedR + 1; n <= base - h; ++n)
-            output.absorbInto<outputModes> (stateR, ringR[(size_t)(n & maskR)]);
-        fedR = std::max (fedR, base - h);
-        for (std::int64_t n = fedL + 1; n <= b - h; ++n)
-            output.absorbInto<outputModes> (stateL, ringL[(size_t)(n & maskL)]);
-        fedL = std::max (fedL, b - h);
-
-        const double nearR = output.nearAtRow (ringR + (size_t)((base - h + 1) & maskR), rows[0], point[outDeltaR]);
-        const double nearL = output.nearAtRow (ringL + (size_t)((b - h + 1) & maskL), rows[1], point[outDeltaL]);
-        outR[i] = (float)(nearR + tailFrom<outputModes, outputLanes> (point, stateR));
-        outL[i] = (float)(nearL + tailFrom<outputModes, outputLanes> (point + outLeft, stateL));
-
-        phase += outStepRest;
-        base += outStepWhole;
-        if (phase >= deviceStep)
-        {
-            phase -= deviceStep;
-            ++base;
+            const double* p = points[(size_t)i];
+            outR[start + i] = (float)(nearR[(size_t)i] + tailFrom<outputModes, outputLanes> (p, stateR));
+            outL[start + i] = (float)(nearL[(size_t)i] + tailFrom<outputModes, outputLanes> (p + outLeft, stateL));
         }
     }
 

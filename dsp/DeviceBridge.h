@@ -104,8 +104,10 @@ private:
     void makeInPoint (std::int64_t phase, double* point, std::int32_t& row) const noexcept;
     void makeOutPoint (std::int64_t phase, double* point, std::int32_t* rows) const noexcept;
     void buildPointCycles();
-    /** Conditions c device samples of one channel into its outRing. */
-    void condition (int channel, const float* source, int c) noexcept;
+    /** Conditions c device samples of deviceLeft and deviceRight into the outRings. */
+    void condition (int c) noexcept;
+    /** The conditioning FIR of count new values (at most 64), newest first in the history. */
+    static void firChunk (const double* fir, const double* newest, int count, double* f) noexcept;
 
     bool prepared = false;
     // deviceStep = inStepWhole * hostStep + inStepRest, hostStep = outStepWhole * deviceStep + outStepRest.
