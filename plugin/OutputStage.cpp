@@ -106,96 +106,6 @@ void setSaturatorConstants (TransformerModel::Saturator& s, double sampleRate, d
     s.cubeCoef = cubeCoef;
 }
 
-// JUCE keeps a filter's state and order private. Naming the members in an explicit instantiation
-// gives the band loop below access to them, so that it can run a sub-block with the state in
-// registers.
-template <auto Member, typename Tag> struct Expose
-{
-    friend constexpr auto exposed (Tag) noexcept { return Member; }
-};
-
-struct FilterStateTag
-{
-    friend constexpr auto exposed (FilterStateTag) noexcept;
-};
-
-struct FilterOrderTag
-{
-    friend constexpr auto exposed (FilterOrderTag) noexcept;
-};
-
-template struct Expose<&juce::dsp::IIR::Filter<float>::state, FilterStateTag>;
-template struct Expose<&juce::dsp::IIR::Filter<float>::order, FilterOrderTag>;
-
-using Quad = float __attribute__ ((vector_size (16)));
-
-// A second-order filter whose state matches its coefficients, which processSample would not reset.
-bool isReadyBiquad (const juce::dsp::IIR::Filter<float>& f) noexcept
-{
-    return f.*exposed (FilterOrderTag{}) == 2 && f.coefficients->getFilterOrder() == 2;
-}
-
-// The widener's sample loop over a sub-block with its four bands in the lanes midHigh, midLow,
-// sideHigh, sideLow; every lane of both stages has processSample's arithmetic. False, with nothing
-// done, when a filter is not a ready biquad.
-bool splitBands (StereoWidener& w, float* left, float* right, int m, float e) noexcept
-{
-    const std::array<StereoWidener::LR4*, 4> bands = {&w.midHigh, &w.midLow, &w.sideHigh, &w.sideLow};
-    for (auto* band : bands)
-        if (!isReadyBiquad (band->stage1) || !isReadyBiquad (band->stage2))
-            return false;
-
-    Quad c1[5], c2[5], z1[2], z2[2];
-    for (size_t lane = 0; lane < bands.size(); ++lane)
-    {
-        const float* k1 = bands[lane]->stage1.coefficients->getRawCoefficients();
-        const float* k2 = bands[lane]->stage2.coefficients->getRawCoefficients();
-        const float* s1 = bands[lane]->stage1.*exposed (FilterStateTag{});
-        const float* s2 = bands[lane]->stage2.*exposed (FilterStateTag{});
-        for (size_t j = 0; j < 5; ++j)
-        {
-            c1[j][lane] = k1[j];
-            c2[j][lane] = k2[j];
-        }
-        for (size_t j = 0; j < 2; ++j)
-        {
-            z1[j][lane] = s1[j];
-            z2[j][lane] = s2[j];
-        }
-    }
-
-    const float midGain = w.midGain, sideGain = w.sideGain;
-    const float lowMidGain = w.lowMidGain, lowSideGain = w.lowSideGain;
-    for (int i = 0; i < m; ++i)
-    {
-        const float mid = (left[i] + right[i]) * 0.5f;
-        const float side = (left[i] - right[i]) * 0.5f;
-        const Quad x = {mid, mid, side, side};
-        const Quad y1 = c1[0] * x + z1[0];
-        z1[0] = c1[1] * x - c1[3] * y1 + z1[1];
-        z1[1] = c1[2] * x - c1[4] * y1;
-        const Quad y2 = c2[0] * y1 + z2[0];
-        z2[0] = c2[1] * y1 - c2[3] * y2 + z2[1];
-        z2[1] = c2[2] * y1 - c2[4] * y2;
-        const float outMid = (y2[0] * midGain + y2[1] * lowMidGain - mid * midGain) * e + mid * midGain;
-        const float outSide = (y2[2] * sideGain + y2[3] * lowSideGain - side * sideGain) * e + side * sideGain;
-        left[i] = outMid + outSide;
-        right[i] = outMid - outSide;
-    }
-
-    for (size_t lane = 0; lane < bands.size(); ++lane)
-    {
-        float* s1 = bands[lane]->stage1.*exposed (FilterStateTag{});
-        float* s2 = bands[lane]->stage2.*exposed (FilterStateTag{});
-        for (size_t j = 0; j < 2; ++j)
-        {
-            s1[j] = z1[j][lane];
-            s2[j] = z2[j][lane];
-        }
-    }
-    return true;
-}
-
 TransformerModel::Section peakingSection (double sampleRate, double frequency, double gainDb, double q)
 {
     const double a = std::pow (10.0, gainDb / 40.0);
@@ -485,12 +395,6 @@ void StereoWidener::process (float* left, float* right, int n) noexcept
             crossoverActive = true;
         else if (crossoverActive)
             resetBands();
-
-        if (e > 0.0f && splitBands (*this, left + start, right + start, m, e))
-        {
-            start += m;
-            continue;
-        }
 
         for (int i = start; i < start + m; ++i)
         {
