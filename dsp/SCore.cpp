@@ -322,20 +322,6 @@ template <SCore::Storage storage> void SCore::run (const float* in, float* outL,
             return value;
     };
 
-    // Runs t through a cell's first `count` sections; each section's output (quantised at
-    // node 1 in 16-bit mode) updates its state and feeds the next.
-    const auto sections = [&]<int count> (const Cell& cell, double* state, double t)
-    {
-        for (int s = 0; s < count; ++s)
-        {
-            const auto& sec = cell.sections[(std::size_t)s];
-            const double y = store (sec.b0 * t + state[s], 1, cellScale);
-            state[s] = sec.b1 * t - sec.a1 * y;
-            t = y;
-        }
-        return t;
-    };
-
     float* const lines[4] = {cellLine[0].data(), cellLine[1].data(), cellLine[2].data(), cellLine[3].data()};
     float* const ap1 = allpass1.data();
     float* const ap2 = allpass2.data();
@@ -386,33 +372,49 @@ template <SCore::Storage storage> void SCore::run (const float* in, float* outL,
             p = (p + 1) & cellMask;
         }
 
-        p = w;
-        for (int i = 0; i < count; ++i)
+        // The cells are independent of each other: one pass each, with its states held locally.
+        const auto runCell = [&]<int inUse> (std::size_t j)
         {
-            for (std::size_t j = 0; j < 4; ++j)
+            const Cell& cell = set.cells[j];
+            float* const line = lines[j];
+            const auto delay = (std::uint32_t)delays[j];
+            const double gain = cell.gain;
+            Section sec[inUse];
+            double state[inUse];
+            for (int k = 0; k < inUse; ++k)
             {
-                const auto& cell = set.cells[j];
-                float* const line = lines[j];
-                double* const state = sectionState[j].data();
-                double t = line[(p - (std::uint32_t)delays[j]) & cellMask];
+                sec[k] = cell.sections[(std::size_t)k];
+                state[k] = sectionState[j][(std::size_t)k];
+            }
+            auto q = w;
+            for (int i = 0; i < count; ++i)
+            {
+                double t = line[(q - delay) & cellMask];
                 // The 16-bit set's gain is 1 (folded into its first section).
                 if constexpr (!quantised)
-                    t *= cell.gain;
-                switch (cell.count)
+                    t *= gain;
+                // Each section's output (quantised at node 1 in 16-bit mode) updates its state
+                // and feeds the next.
+                for (int k = 0; k < inUse; ++k)
                 {
-                case 1:
-                    t = sections.template operator()<1> (cell, state, t);
-                    break;
-                case 2:
-                    t = sections.template operator()<2> (cell, state, t);
-                    break;
-                default:
-                    t = sections.template operator()<3> (cell, state, t);
-                    break;
+                    const double y = store (sec[k].b0 * t + state[k], 1, cellScale);
+                    state[k] = sec[k].b1 * t - sec[k].a1 * y;
+                    t = y;
                 }
-                line[p & cellMask] = (float)store (t + diffused[i], 1, cellScale);
+                line[q & cellMask] = (float)store (t + diffused[i], 1, cellScale);
+                q = (q + 1) & cellMask;
             }
-            p = (p + 1) & cellMask;
+            for (int k = 0; k < inUse; ++k)
+                sectionState[j][(std::size_t)k] = state[k];
+        };
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            if (set.cells[j].count == 1)
+                runCell.template operator()<1> (j);
+            else if (set.cells[j].count == 2)
+                runCell.template operator()<2> (j);
+            else
+                runCell.template operator()<3> (j);
         }
 
         float* const l0 = outL + start;
