@@ -30,6 +30,8 @@ struct PlainLanes
     }
     double low() const noexcept { return lo; }
     double high() const noexcept { return hi; }
+    PlainLanes lows() const noexcept { return {lo, lo}; }
+    PlainLanes highs() const noexcept { return {hi, hi}; }
 
     friend PlainLanes operator+ (PlainLanes a, PlainLanes b) noexcept { return {a.lo + b.lo, a.hi + b.hi}; }
     friend PlainLanes operator- (PlainLanes a, PlainLanes b) noexcept { return {a.lo - b.lo, a.hi - b.hi}; }
@@ -50,6 +52,8 @@ struct Sse2Lanes
     void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
     double low() const noexcept { return _mm_cvtsd_f64 (v); }
     double high() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+    Sse2Lanes lows() const noexcept { return {_mm_unpacklo_pd (v, v)}; }
+    Sse2Lanes highs() const noexcept { return {_mm_unpackhi_pd (v, v)}; }
 
     friend Sse2Lanes operator+ (Sse2Lanes a, Sse2Lanes b) noexcept { return {_mm_add_pd (a.v, b.v)}; }
     friend Sse2Lanes operator- (Sse2Lanes a, Sse2Lanes b) noexcept { return {_mm_sub_pd (a.v, b.v)}; }
@@ -137,8 +141,13 @@ public:
         // Rows r and r + 1 side by side, one per lane.
         const double* pair = tapPairs.data() + (size_t)row * (size_t)width * 2;
         L sum = L::fill (0.0);
-        for (int q = 0; q < width; ++q)
-            sum = sum + L::load (pair + 2 * q) * L::fill (x[q]);
+        // width is even: two taps per step.
+        for (int q = 0; q < width; q += 2)
+        {
+            const L xs = L::load (x + q);
+            sum = sum + L::load (pair + 2 * q) * xs.lows();
+            sum = sum + L::load (pair + 2 * q + 2) * xs.highs();
+        }
         const double a = sum.low();
         const double b = sum.high();
         return a + (b - a) * delta;
@@ -154,10 +163,14 @@ public:
         const double* pair1 = tapPairs.data() + (size_t)row1 * (size_t)width * 2;
         L sum0 = L::fill (0.0);
         L sum1 = sum0;
-        for (int q = 0; q < width; ++q)
+        for (int q = 0; q < width; q += 2)
         {
-            sum0 = sum0 + L::load (pair0 + 2 * q) * L::fill (x0[q]);
-            sum1 = sum1 + L::load (pair1 + 2 * q) * L::fill (x1[q]);
+            const L xs0 = L::load (x0 + q);
+            const L xs1 = L::load (x1 + q);
+            sum0 = sum0 + L::load (pair0 + 2 * q) * xs0.lows();
+            sum1 = sum1 + L::load (pair1 + 2 * q) * xs1.lows();
+            sum0 = sum0 + L::load (pair0 + 2 * q + 2) * xs0.highs();
+            sum1 = sum1 + L::load (pair1 + 2 * q + 2) * xs1.highs();
         }
         const double a0 = sum0.low();
         const double b0 = sum0.high();
