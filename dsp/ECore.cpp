@@ -29,15 +29,15 @@ LfLaw lfLaw (double lf)
 {
     using namespace gen::e;
     if (lf <= lawLf.front())
-        return { lawLf_hi.front(), lawLf_dc.front(), lawLf_k.front() };
+        return {lawLf_hi.front(), lawLf_dc.front(), lawLf_k.front()};
     if (lf >= lawLf.back())
-        return { lawLf_hi.back(), lawLf_dc.back(), lawLf_k.back() };
+        return {lawLf_hi.back(), lawLf_dc.back(), lawLf_k.back()};
     size_t j = 1;
     while (lawLf[j] < lf)
         ++j;
     const double x0 = lawLf[j - 1], x1 = lawLf[j];
-    return { logLog (lf, x0, x1, lawLf_hi[j - 1], lawLf_hi[j]), logLog (lf, x0, x1, lawLf_dc[j - 1], lawLf_dc[j]),
-             logLog (lf, x0, x1, lawLf_k[j - 1], lawLf_k[j]) };
+    return {logLog (lf, x0, x1, lawLf_hi[j - 1], lawLf_hi[j]), logLog (lf, x0, x1, lawLf_dc[j - 1], lawLf_dc[j]),
+            logLog (lf, x0, x1, lawLf_k[j - 1], lawLf_k[j])};
 }
 
 double poleFromCurve (double z)
@@ -56,16 +56,8 @@ double poleFromCurve (double z)
     return std::max (0.0, poleCurve[j - 1] + t * (poleCurve[j] - poleCurve[j - 1]));
 }
 
-constexpr double nodeGainDiffuser[3] { 0.2923604194054552, 0.28964355358031446, 0.2902406294846752 };
+constexpr double nodeGainDiffuser[3]{0.2923604194054552, 0.28964355358031446, 0.2902406294846752};
 } // namespace
-
-std::int32_t ECore::tapDelay (std::int32_t centre, double phase) noexcept
-{
-    // Adding and removing 2^52 rounds a non-negative value to the nearest integer, halves to even.
-    constexpr double roundBias = 4503599627370496.0;
-    const double d = (double) centre + 32.0 * (4.0 * std::abs (phase - 0.5) - 1.0);
-    return (std::int32_t) ((d + roundBias) - roundBias);
-}
 
 void ECore::prepare()
 {
@@ -114,10 +106,7 @@ void ECore::reset()
     prevOut = {};
 }
 
-void ECore::setAdvance (int a)
-{
-    advance = std::clamp (a, 0, maxLookAhead);
-}
+void ECore::setAdvance (int a) { advance = std::clamp (a, 0, maxLookAhead); }
 
 void ECore::setSettings (const Settings& settings)
 {
@@ -156,7 +145,7 @@ void ECore::setSettings (const Settings& settings)
 
         const double b0s = (shelf * 0.08311694066655917 + 1.9168830593334407) / 2.0;
         const double b1s = (shelf * 0.08311694066655917 - 1.9168830593334407) / 2.0;
-        loopFilter[i] = { gain * (1.0 - u) * b0s, gain * (1.0 - u) * b1s, u + shelfPole, -u * shelfPole };
+        loopFilter[i] = {gain * (1.0 - u) * b0s, gain * (1.0 - u) * b1s, u + shelfPole, -u * shelfPole};
         auto& cascade = loopCascade[i];
         cascade.c0 = gain * b0s;
         cascade.c1 = gain * b1s;
@@ -167,15 +156,15 @@ void ECore::setSettings (const Settings& settings)
         for (int j = 0; j <= 32; ++j)
         {
             const double cw = std::cos (3.141592653589793 * j / 32.0);
-            const double m = (cascade.c0 * cascade.c0 + cascade.c1 * cascade.c1 + 2.0 * cascade.c0 * cascade.c1 * cw)
-                             / (1.84067454449265 - 1.8337661186668817 * cw) * (1.0 - u) * (1.0 - u)
-                             / (1.0 + u * u - 2.0 * u * cw);
+            const double m = (cascade.c0 * cascade.c0 + cascade.c1 * cascade.c1 + 2.0 * cascade.c0 * cascade.c1 * cw) /
+                             (1.84067454449265 - 1.8337661186668817 * cw) * (1.0 - u) * (1.0 - u) /
+                             (1.0 + u * u - 2.0 * u * cw);
             peak = std::max (peak, m);
         }
-        setNodeGain (3 + (int) i, std::max (1e-6, 1.0 - std::sqrt (peak)));
+        setNodeGain (3 + (int)i, std::max (1e-6, 1.0 - std::sqrt (peak)));
 
         // The cascade's inner state that makes the 16-bit form continue the same output.
-        if (sixteenBit && ! wasSixteenBit)
+        if (sixteenBit && !wasSixteenBit)
             cascade.y1state = u < 1.0 ? (loopState[i].y1 - u * loopState[i].y2) / (1.0 - u) : 0.0;
     }
 
@@ -183,12 +172,12 @@ void ECore::setSettings (const Settings& settings)
         setNodeGain (i, nodeGainDiffuser[i]);
 
     const double k = std::max (0.0, settings.ampl) / 80.0;
-    earlyGain = { k,
-                  -0.7091043911652353 * k,
-                  0.5884986303763999 * k,
-                  -leftScale * k,
-                  0.7091043911652353 * leftScale * k,
-                  -0.5884986303763999 * leftScale * k };
+    earlyGain = {k,
+                 -0.7091043911652353 * k,
+                 0.5884986303763999 * k,
+                 -leftScale * k,
+                 0.7091043911652353 * leftScale * k,
+                 -0.5884986303763999 * leftScale * k};
 }
 
 void ECore::process (const float* in, float* outL, float* outR, int n)
@@ -199,111 +188,180 @@ void ECore::process (const float* in, float* outL, float* outR, int n)
             outL[i] = outR[i] = 0.0f;
         return;
     }
+    if (!sixteenBit)
+        run<Storage::exact> (in, outL, outR, n);
+    else if (rounding == 1)
+        run<Storage::truncated> (in, outL, outR, n);
+    else
+        run<Storage::rounded> (in, outL, outR, n);
+}
 
+template <ECore::Storage storage> void ECore::run (const float* in, float* outL, float* outR, int n)
+{
     using gen::e::loopLength;
     using gen::e::movingTaps;
     using gen::e::staticReadDelay;
     using gen::e::staticReadGain;
 
-    const auto a = (std::uint32_t) advance;
-    for (int s = 0; s < n; ++s)
+    const std::array<NodeScale, nodeCount> scales = nodeScale;
+    const auto put = [this, &scales] (double v, int node) -> double
     {
-        const auto h = (std::uint32_t) writePos;
-        const auto input = [this, h, a] (std::uint32_t delay) -> double
-        { return inputLine[(h - (delay - a)) & 2047u]; };
+        if constexpr (storage == Storage::truncated)
+            return truncateToStep (v, scales[(size_t)node]);
+        else if constexpr (storage == Storage::rounded)
+            return quantise (v, node);
+        else
+            return v;
+    };
 
-        inputLine[h & 2047u] = in[s];
-        const double s0 = input (64);
+    const auto a = (std::uint32_t)advance;
+    float* const inputs = inputLine.data();
+    float* const d1 = diffuser1.data();
+    float* const d2 = diffuser2.data();
+    float* const d3 = diffuser3.data();
+    float* const lines[3] = {loopLine[0].data(), loopLine[1].data(), loopLine[2].data()};
+    const auto input = [inputs, a] (std::uint32_t h, std::uint32_t delay) -> double
+    { return inputs[(h - (delay - a)) & 2047u]; };
 
-        const double r1 = diffuser1[(h - 46u) & 63u];
-        const double v1 = s0 + diffCoeff1 * r1;
-        diffuser1[h & 63u] = store (v1, 0);
-        const double y1 = r1 - diffCoeff1 * v1;
+    // Each chunk runs in passes over its samples (input and diffusers, loops, moving taps and
+    // outputs), so that the independent work of neighbouring samples overlaps; every later
+    // read reaches further back than a chunk.
+    constexpr int chunk = 128;
+    double diffused[chunk];
+    double staticSums[chunk];
+    double tapSumR[chunk];
+    double tapSumL[chunk];
 
-        const double r2 = diffuser2[(h - 146u) & 255u];
-        const double v2 = y1 + diffCoeff2 * r2;
-        diffuser2[h & 255u] = store (v2, 1);
-        const double y2 = r2 - diffCoeff2 * v2;
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int count = std::min (chunk, n - start);
+        const auto first = (std::uint32_t)writePos;
 
-        const double r3 = diffuser3[(h - 392u) & 511u];
-        const double v3 = y2 + diffCoeff3 * r3;
-        diffuser3[h & 511u] = store (v3, 2);
-        const double y3 = r3 - diffCoeff3 * v3;
-
-        double staticSum = 0.0;
-        for (size_t i = 0; i < 3; ++i)
+        for (int s = 0; s < count; ++s)
         {
-            auto& line = loopLine[i];
-            const auto& f = loopFilter[i];
-            auto& state = loopState[i];
-            const int node = 3 + (int) i;
+            const auto h = (first + (std::uint32_t)s) & 4095u;
+            inputs[h & 2047u] = in[start + s];
+            const double s0 = input (h, 64);
 
-            const auto back = h - (std::uint32_t) loopLength[i];
-            const double x0 = line[back & 4095u];
-            const double x1 = line[(back - 1u) & 4095u];
-            double l;
-            if (! sixteenBit)
-            {
-                l = f.n0 * x0 + f.n1 * x1 + f.a * state.y1 + f.b * state.y2;
-            }
-            else
-            {
-                auto& c = loopCascade[i];
-                const double w = quantise (c.c0 * x0 + c.c1 * x1 + c.p * c.y1state, node);
-                c.y1state = w;
-                l = quantise ((1.0 - c.u) * w + c.u * state.y1, node);
-            }
-            state.y2 = state.y1;
-            state.y1 = l;
+            const double r1 = d1[(h - 46u) & 63u];
+            const double v1 = s0 + diffCoeff1 * r1;
+            d1[h & 63u] = (float)put (v1, 0);
+            const double y1 = r1 - diffCoeff1 * v1;
 
-            const auto at = h - (std::uint32_t) staticReadDelay[i];
-            const double z0 = line[at & 4095u];
-            const double z1 = line[(at - 1u) & 4095u];
-            auto& st = staticState[i];
-            const double sr = f.n0 * z0 + f.n1 * z1 + f.a * st.y1 + f.b * st.y2;
-            st.y2 = st.y1;
-            st.y1 = sr;
-            staticSum += sr * staticReadGain[i];
+            const double r2 = d2[(h - 146u) & 255u];
+            const double v2 = y1 + diffCoeff2 * r2;
+            d2[h & 255u] = (float)put (v2, 1);
+            const double y2 = r2 - diffCoeff2 * v2;
 
-            line[h & 4095u] = store (y3 - l, node);
+            const double r3 = d3[(h - 392u) & 511u];
+            const double v3 = y2 + diffCoeff3 * r3;
+            d3[h & 511u] = (float)put (v3, 2);
+            diffused[s] = r3 - diffCoeff3 * v3;
         }
 
+        // The loops are independent of each other: one pass each, with its states held locally.
+        std::fill (staticSums, staticSums + count, 0.0);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            float* const line = lines[i];
+            const LoopFilter f = loopFilter[i];
+            LoopCascade c = loopCascade[i];
+            FilterState state = loopState[i];
+            FilterState st = staticState[i];
+            const int node = 3 + (int)i;
+            const auto length = (std::uint32_t)loopLength[i];
+            const auto readDelay = (std::uint32_t)staticReadDelay[i];
+            const double readGain = staticReadGain[i];
+
+            for (int s = 0; s < count; ++s)
+            {
+                const auto h = (first + (std::uint32_t)s) & 4095u;
+                const auto back = h - length;
+                const double x0 = line[back & 4095u];
+                const double x1 = line[(back - 1u) & 4095u];
+                double l;
+                if constexpr (storage == Storage::exact)
+                {
+                    l = f.n0 * x0 + f.n1 * x1 + f.a * state.y1 + f.b * state.y2;
+                }
+                else
+                {
+                    const double w = put (c.c0 * x0 + c.c1 * x1 + c.p * c.y1state, node);
+                    c.y1state = w;
+                    l = put ((1.0 - c.u) * w + c.u * state.y1, node);
+                }
+                state.y2 = state.y1;
+                state.y1 = l;
+
+                const auto at = h - readDelay;
+                const double z0 = line[at & 4095u];
+                const double z1 = line[(at - 1u) & 4095u];
+                const double sr = f.n0 * z0 + f.n1 * z1 + f.a * st.y1 + f.b * st.y2;
+                st.y2 = st.y1;
+                st.y1 = sr;
+                staticSums[s] += sr * readGain;
+
+                line[h & 4095u] = (float)put (diffused[s] - l, node);
+            }
+            loopCascade[i].y1state = c.y1state;
+            loopState[i] = state;
+            staticState[i] = st;
+        }
+
+        // The moving taps, one pass each, summed per sample in the taps' order.
         if (tapsRunning)
         {
-            double sumR = 0.0, sumL = 0.0;
+            std::fill (tapSumR, tapSumR + count, 0.0);
+            std::fill (tapSumL, tapSumL + count, 0.0);
             for (size_t t = 0; t < movingTaps.size(); ++t)
             {
                 const auto& tap = movingTaps[t];
-                const auto& line = loopLine[(size_t) tap.line];
-                const auto at = h - (std::uint32_t) tapPos[t];
-                const double right = line[at & 4095u];
-                const double left = tap.pair ? (double) line[(at - 1u) & 4095u] : right;
-                sumR += right * tap.gainRight;
-                sumL += left * tap.gainLeft;
+                const float* const line = lines[tap.line];
+                double phase = tapPhase[t];
+                const double step = tapStep[t];
+                std::int32_t pos = tapPos[t];
+                for (int s = 0; s < count; ++s)
+                {
+                    const auto h = (first + (std::uint32_t)s) & 4095u;
+                    const auto at = h - (std::uint32_t)pos;
+                    const double right = line[at & 4095u];
+                    const double left = tap.pair ? (double)line[(at - 1u) & 4095u] : right;
+                    tapSumR[s] += right * tap.gainRight;
+                    tapSumL[s] += left * tap.gainLeft;
 
-                double phase = tapPhase[t] + tapStep[t];
-                if (phase >= 1.0)
-                    phase -= 1.0;
+                    phase = phase + step;
+                    if (phase >= 1.0)
+                        phase -= 1.0;
+                    pos = tapDelay (tap.centre, phase);
+                }
                 tapPhase[t] = phase;
-                tapPos[t] = tapDelay (tap.centre, phase);
+                tapPos[t] = pos;
             }
-            modOut[0] = 0.9299999999999999 * sumR + 0.07 * modOut[0];
-            modOut[1] = 0.9299999999999999 * sumL + 0.07 * modOut[1];
         }
 
-        outDelay[h & 511u] = leftScale * prevSum + modOut[1];
-        prevSum = staticSum;
+        for (int s = 0; s < count; ++s)
+        {
+            const auto h = (first + (std::uint32_t)s) & 4095u;
+            if (tapsRunning)
+            {
+                modOut[0] = 0.9299999999999999 * tapSumR[s] + 0.07 * modOut[0];
+                modOut[1] = 0.9299999999999999 * tapSumL[s] + 0.07 * modOut[1];
+            }
 
-        const double right = staticSum + modOut[0] + earlyGain[0] * input (64) + earlyGain[1] * input (493)
-                             + earlyGain[2] * input (782);
-        const double left = outDelay[(h - 314u) & 511u] + earlyGain[3] * input (378) + earlyGain[4] * input (807)
-                            + earlyGain[5] * input (1096);
+            const double staticSum = staticSums[s];
+            outDelay[h & 511u] = leftScale * prevSum + modOut[1];
+            prevSum = staticSum;
 
-        outR[s] = (float) (0.77 * right + 0.23 * prevOut[0]);
-        outL[s] = (float) (0.77 * left + 0.23 * prevOut[1]);
-        prevOut = { right, left };
+            const double right = staticSum + modOut[0] + earlyGain[0] * input (h, 64) + earlyGain[1] * input (h, 493) +
+                                 earlyGain[2] * input (h, 782);
+            const double left = outDelay[(h - 314u) & 511u] + earlyGain[3] * input (h, 378) +
+                                earlyGain[4] * input (h, 807) + earlyGain[5] * input (h, 1096);
 
-        writePos = (std::int32_t) ((h + 1u) & 4095u);
+            outR[start + s] = (float)(0.77 * right + 0.23 * prevOut[0]);
+            outL[start + s] = (float)(0.77 * left + 0.23 * prevOut[1]);
+            prevOut = {right, left};
+        }
+        writePos = (std::int32_t) ((first + (std::uint32_t)count) & 4095u);
     }
 }
 } // namespace sv::dsp

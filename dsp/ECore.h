@@ -4,6 +4,7 @@
 #include "dsp/ProgramCore.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -45,26 +46,36 @@ public:
     std::vector<float> diffuser1, diffuser2, diffuser3;
     std::array<std::vector<float>, 3> loopLine;
     std::vector<double> outDelay;
-    std::array<LoopFilter, 3> loopFilter {};
-    std::array<LoopCascade, 3> loopCascade {};
-    std::array<FilterState, 3> loopState {}, staticState {};
-    std::array<double, 6> earlyGain {}; ///< right 0..2, left 3..5
-    std::array<double, 9> tapPhase {}, tapStep {};
-    std::array<std::int32_t, 9> tapPos {};
+    std::array<LoopFilter, 3> loopFilter{};
+    std::array<LoopCascade, 3> loopCascade{};
+    std::array<FilterState, 3> loopState{}, staticState{};
+    std::array<double, 6> earlyGain{}; ///< right 0..2, left 3..5
+    std::array<double, 9> tapPhase{}, tapStep{};
+    std::array<std::int32_t, 9> tapPos{};
     std::int32_t writePos = 0; ///< kept modulo 4096, the longest line
     std::int32_t advance = 0;
-    std::array<double, 2> modOut {}; ///< right lane, left lane
+    std::array<double, 2> modOut{}; ///< right lane, left lane
     double prevSum = 0.0;
-    std::array<double, 2> prevOut {}; ///< right, left
+    std::array<double, 2> prevOut{}; ///< right, left
     bool tapsRunning = true;
 
     /** The delay of a moving tap at a phase: the triangle of +-32 samples, rounded half to even. */
-    static std::int32_t tapDelay (std::int32_t centre, double phase) noexcept;
+    static std::int32_t tapDelay (std::int32_t centre, double phase) noexcept
+    {
+        // Adding and removing 2^52 rounds a non-negative value to the nearest integer, halves to even.
+        constexpr double roundBias = 4503599627370496.0;
+        const double d = (double)centre + 32.0 * (4.0 * std::abs (phase - 0.5) - 1.0);
+        return (std::int32_t) ((d + roundBias) - roundBias);
+    }
 
 private:
-    float store (double v, int node) const noexcept
+    /** How run stores: unquantised, with the truncating quantiser, or with another rounding rule. */
+    enum class Storage
     {
-        return sixteenBit ? (float) quantise (v, node) : (float) v;
-    }
+        exact,
+        truncated,
+        rounded
+    };
+    template <Storage storage> void run (const float* in, float* outL, float* outR, int n);
 };
 } // namespace sv::dsp
