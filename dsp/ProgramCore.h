@@ -110,6 +110,20 @@ public:
 #endif
     }
 
+#if defined(__SSE2__)
+    /** The truncating rule on two lanes at once, each with its own reciprocal step and step. */
+    static __m128d truncateToStep2 (__m128d x, __m128d reciprocal, __m128d step) noexcept
+    {
+        const __m128d sign = _mm_set1_pd (-0.0);
+        const __m128d u = _mm_mul_pd (x, reciprocal);
+        const __m128d nonNegative = _mm_cmpge_pd (u, _mm_setzero_pd());
+        const __m128d v = _mm_add_pd (u, _mm_or_pd (_mm_set1_pd (1e-9), _mm_andnot_pd (nonNegative, sign)));
+        const __m128d c = _mm_max_pd (_mm_min_pd (v, _mm_set1_pd (32767.0)), _mm_set1_pd (-32768.0));
+        const __m128d q = _mm_or_pd (_mm_cvtepi32_pd (_mm_cvttpd_epi32 (c)), _mm_and_pd (c, sign));
+        return _mm_and_pd (_mm_mul_pd (q, step), _mm_cmpord_pd (u, u));
+    }
+#endif
+
     /** An FIR over a run: y[i] = the sum over k < length of kernel[k] * x[i - k] for i < count,
         each sum starting from 0 and taken in the order of k. x[-length + 1] must be readable. */
     static void applyKernel (const double* kernel, int length, const double* x, double* y, int count) noexcept

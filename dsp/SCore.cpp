@@ -407,11 +407,76 @@ template <SCore::Storage storage> void SCore::run (const float* in, float* outL,
             for (int k = 0; k < inUse; ++k)
                 sectionState[j][(std::size_t)k] = state[k];
         };
+#if defined(__SSE2__)
+        // Two cells with the same number of sections run as the two lanes of one pass.
+        const auto runPair = [&]<int inUse> (std::size_t j)
+        {
+            const Cell& cell0 = set.cells[j];
+            const Cell& cell1 = set.cells[j + 1];
+            float* const line0 = lines[j];
+            float* const line1 = lines[j + 1];
+            const auto delay0 = (std::uint32_t)delays[j];
+            const auto delay1 = (std::uint32_t)delays[j + 1];
+            const __m128d gain = _mm_setr_pd (cell0.gain, cell1.gain);
+            const __m128d reciprocal = _mm_set1_pd (cellScale.reciprocal);
+            const __m128d step = _mm_set1_pd (cellScale.step);
+            __m128d b0[inUse], b1[inUse], a1[inUse], state[inUse];
+            for (int k = 0; k < inUse; ++k)
+            {
+                const auto& s0 = cell0.sections[(std::size_t)k];
+                const auto& s1 = cell1.sections[(std::size_t)k];
+                b0[k] = _mm_setr_pd (s0.b0, s1.b0);
+                b1[k] = _mm_setr_pd (s0.b1, s1.b1);
+                a1[k] = _mm_setr_pd (s0.a1, s1.a1);
+                state[k] = _mm_setr_pd (sectionState[j][(std::size_t)k], sectionState[j + 1][(std::size_t)k]);
+            }
+            auto q = w;
+            for (int i = 0; i < count; ++i)
+            {
+                __m128d t = _mm_setr_pd (line0[(q - delay0) & cellMask], line1[(q - delay1) & cellMask]);
+                if constexpr (!quantised)
+                    t = _mm_mul_pd (t, gain);
+                for (int k = 0; k < inUse; ++k)
+                {
+                    __m128d y = _mm_add_pd (_mm_mul_pd (b0[k], t), state[k]);
+                    if constexpr (quantised)
+                        y = truncateToStep2 (y, reciprocal, step);
+                    state[k] = _mm_sub_pd (_mm_mul_pd (b1[k], t), _mm_mul_pd (a1[k], y));
+                    t = y;
+                }
+                __m128d v = _mm_add_pd (t, _mm_set1_pd (diffused[i]));
+                if constexpr (quantised)
+                    v = truncateToStep2 (v, reciprocal, step);
+                line0[q & cellMask] = (float)_mm_cvtsd_f64 (v);
+                line1[q & cellMask] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+                q = (q + 1) & cellMask;
+            }
+            for (int k = 0; k < inUse; ++k)
+            {
+                _mm_storel_pd (&sectionState[j][(std::size_t)k], state[k]);
+                _mm_storeh_pd (&sectionState[j + 1][(std::size_t)k], state[k]);
+            }
+        };
+#endif
         for (std::size_t j = 0; j < 4; ++j)
         {
-            if (set.cells[j].count == 1)
+            const int inUse = set.cells[j].count;
+#if defined(__SSE2__)
+            if (storage != Storage::rounded && j % 2 == 0 && set.cells[j + 1].count == inUse)
+            {
+                if (inUse == 1)
+                    runPair.template operator()<1> (j);
+                else if (inUse == 2)
+                    runPair.template operator()<2> (j);
+                else
+                    runPair.template operator()<3> (j);
+                ++j;
+                continue;
+            }
+#endif
+            if (inUse == 1)
                 runCell.template operator()<1> (j);
-            else if (set.cells[j].count == 2)
+            else if (inUse == 2)
                 runCell.template operator()<2> (j);
             else
                 runCell.template operator()<3> (j);

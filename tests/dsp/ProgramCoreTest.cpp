@@ -220,3 +220,37 @@ TEST (ProgramCore, KernelMatchesPlainSumsBitForBit)
         }
     }
 }
+
+#if defined(__SSE2__)
+TEST (ProgramCore, TwoLaneTruncationMatchesOneLaneBitForBit)
+{
+    const auto bits = [] (double v) { return std::bit_cast<std::uint64_t> (v); };
+    NullCore core;
+    core.setStorageFullScale ((double)0.35523435f);
+    core.setNodeGain (1, 0.0123);
+    const auto& s0 = core.nodeScale[0];
+    const auto& s1 = core.nodeScale[1];
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> steps{0.0,      -0.0,  0.5,    -0.5,   0.9999999995, -0.9999999995, 32767.5, 32768.0, -32768.5,
+                              -40000.0, 1e300, -1e300, 4e-324, -4e-324,      inf,           -inf,    nan};
+    std::uint64_t state = 777;
+    for (int i = 0; i < 5000; ++i)
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = (double)(state >> 11) * 0x1.0p-53;
+        const double magnitude = std::ldexp (unit, (int)((state >> 3) % 40) - 20);
+        steps.push_back ((state & 1) != 0 ? -magnitude : magnitude);
+    }
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const double x0 = steps[i] * s0.step;
+        const double x1 = steps[steps.size() - 1 - i] * s1.step;
+        const __m128d y = sv::dsp::ProgramCore::truncateToStep2 (
+            _mm_setr_pd (x0, x1), _mm_setr_pd (s0.reciprocal, s1.reciprocal), _mm_setr_pd (s0.step, s1.step));
+        EXPECT_EQ (bits (_mm_cvtsd_f64 (y)), bits (sv::dsp::ProgramCore::truncateToStep (x0, s0))) << x0;
+        EXPECT_EQ (bits (_mm_cvtsd_f64 (_mm_unpackhi_pd (y, y))), bits (sv::dsp::ProgramCore::truncateToStep (x1, s1)))
+            << x1;
+    }
+}
+#endif
