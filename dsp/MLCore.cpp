@@ -360,35 +360,9 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
             clusterR[i] = cR;
         }
 
-        for (int i = 0; i < count; ++i)
+        // The rotation of this sample: the oscillator steps only while it runs.
+        const auto rotation = [this] (double& cosPhi, double& sinPhi)
         {
-            const int m = (first + i) & lineMask;
-            double l[4];
-            for (size_t k = 0; k < 4; ++k)
-            {
-                const double w = line[k][(m - t.lineDelay[k]) & lineMask];
-                auto& h = history[k];
-                if constexpr (storage == Storage::exact)
-                {
-                    auto& b = biquad[k];
-                    l[k] = b.n0 * w + b.s1;
-                    b.s1 = b.n1 * w - b.a1 * l[k] + b.s2;
-                    b.s2 = -b.a2 * l[k];
-                }
-                else
-                {
-                    auto& c = cascade[k];
-                    const double shelved = store (c.c0 * w + c.c1 * h.x1 + c.p * c.y1, 1, loopScale);
-                    c.y1 = shelved;
-                    l[k] = store ((1.0 - c.u) * shelved + c.u * h.y1, 1, loopScale);
-                }
-                h.y2 = h.y1;
-                h.y1 = l[k];
-                h.x1 = w;
-            }
-
-            double cosPhi = 1.0;
-            double sinPhi = 0.0;
             if (oscRunning)
             {
                 const double s = oscSin * oscStepCos + oscCos * oscStepSin;
@@ -409,16 +383,168 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
                     (1.0 + p2 * (-1.0 / 6.0 +
                                  p2 * (1.0 / 120.0 + p2 * (-1.0 / 5040.0 + p2 * (1.0 / 362880.0 - p2 / 39916800.0)))));
             }
+        };
+#if defined(__SSE2__)
+        // Loops 0 and 1, and 2 and 3, as the two lanes of one pair each.
+        if constexpr (storage != Storage::rounded)
+        {
+            const auto lanes = [] (double a, double b) { return _mm_setr_pd (a, b); };
+            const __m128d reciprocal = _mm_set1_pd (loopScale.reciprocal);
+            const __m128d step = _mm_set1_pd (loopScale.step);
+            const __m128d gPair = _mm_set1_pd (g);
+            const __m128d gSigned = lanes (g, -g);
+            const Biquad& bq0 = biquad[0];
+            const Biquad& bq1 = biquad[1];
+            const Biquad& bq2 = biquad[2];
+            const Biquad& bq3 = biquad[3];
+            const Cascade& cs0 = cascade[0];
+            const Cascade& cs1 = cascade[1];
+            const Cascade& cs2 = cascade[2];
+            const Cascade& cs3 = cascade[3];
+            const __m128d n0A = lanes (bq0.n0, bq1.n0), n0B = lanes (bq2.n0, bq3.n0);
+            const __m128d n1A = lanes (bq0.n1, bq1.n1), n1B = lanes (bq2.n1, bq3.n1);
+            const __m128d a1A = lanes (bq0.a1, bq1.a1), a1B = lanes (bq2.a1, bq3.a1);
+            const __m128d negA2A = lanes (-bq0.a2, -bq1.a2), negA2B = lanes (-bq2.a2, -bq3.a2);
+            const __m128d c0A = lanes (cs0.c0, cs1.c0), c0B = lanes (cs2.c0, cs3.c0);
+            const __m128d c1A = lanes (cs0.c1, cs1.c1), c1B = lanes (cs2.c1, cs3.c1);
+            const __m128d pA = lanes (cs0.p, cs1.p), pB = lanes (cs2.p, cs3.p);
+            const __m128d uA = lanes (cs0.u, cs1.u), uB = lanes (cs2.u, cs3.u);
+            const __m128d restA = lanes (1.0 - cs0.u, 1.0 - cs1.u), restB = lanes (1.0 - cs2.u, 1.0 - cs3.u);
+            __m128d s1A = lanes (bq0.s1, bq1.s1), s1B = lanes (bq2.s1, bq3.s1);
+            __m128d s2A = lanes (bq0.s2, bq1.s2), s2B = lanes (bq2.s2, bq3.s2);
+            __m128d yA = lanes (cs0.y1, cs1.y1), yB = lanes (cs2.y1, cs3.y1);
+            __m128d x1A = lanes (history[0].x1, history[1].x1), x1B = lanes (history[2].x1, history[3].x1);
+            __m128d hy1A = lanes (history[0].y1, history[1].y1), hy1B = lanes (history[2].y1, history[3].y1);
+            __m128d hy2A = lanes (history[0].y2, history[1].y2), hy2B = lanes (history[2].y2, history[3].y2);
 
-            const double y3 = diffused[i];
-            const double p = g * (l[0] + l[2]);
-            const double qd = g * (l[0] - l[2]);
-            const double r = g * (l[1] - l[3]);
-            const double s = -g * (l[1] + l[3]);
-            line[0][m] = (float)store (y3 + r * cosPhi + s * sinPhi, 1, loopScale);
-            line[1][m] = (float)store (y3 + p * cosPhi + qd * sinPhi, 1, loopScale);
-            line[2][m] = (float)store (y3 + s * cosPhi - r * sinPhi, 1, loopScale);
-            line[3][m] = (float)store (y3 + qd * cosPhi - p * sinPhi, 1, loopScale);
+            for (int i = 0; i < count; ++i)
+            {
+                const int m = (first + i) & lineMask;
+                const __m128d wA =
+                    lanes (line[0][(m - t.lineDelay[0]) & lineMask], line[1][(m - t.lineDelay[1]) & lineMask]);
+                const __m128d wB =
+                    lanes (line[2][(m - t.lineDelay[2]) & lineMask], line[3][(m - t.lineDelay[3]) & lineMask]);
+                __m128d lA, lB;
+                if constexpr (storage == Storage::exact)
+                {
+                    lA = _mm_add_pd (_mm_mul_pd (n0A, wA), s1A);
+                    lB = _mm_add_pd (_mm_mul_pd (n0B, wB), s1B);
+                    s1A = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (n1A, wA), _mm_mul_pd (a1A, lA)), s2A);
+                    s1B = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (n1B, wB), _mm_mul_pd (a1B, lB)), s2B);
+                    s2A = _mm_mul_pd (negA2A, lA);
+                    s2B = _mm_mul_pd (negA2B, lB);
+                }
+                else
+                {
+                    yA = truncateToStep2 (
+                        _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0A, wA), _mm_mul_pd (c1A, x1A)), _mm_mul_pd (pA, yA)),
+                        reciprocal, step);
+                    yB = truncateToStep2 (
+                        _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0B, wB), _mm_mul_pd (c1B, x1B)), _mm_mul_pd (pB, yB)),
+                        reciprocal, step);
+                    lA = truncateToStep2 (_mm_add_pd (_mm_mul_pd (restA, yA), _mm_mul_pd (uA, hy1A)), reciprocal, step);
+                    lB = truncateToStep2 (_mm_add_pd (_mm_mul_pd (restB, yB), _mm_mul_pd (uB, hy1B)), reciprocal, step);
+                }
+                hy2A = hy1A;
+                hy2B = hy1B;
+                hy1A = lA;
+                hy1B = lB;
+                x1A = wA;
+                x1B = wB;
+
+                double cosPhi = 1.0;
+                double sinPhi = 0.0;
+                rotation (cosPhi, sinPhi);
+
+                // (p, s) and (qd, r) of the butterfly, then the lines' pairs (0, 1) and (2, 3).
+                const __m128d ps = _mm_mul_pd (gSigned, _mm_add_pd (lA, lB));
+                const __m128d qr = _mm_mul_pd (gPair, _mm_sub_pd (lA, lB));
+                const __m128d rp = _mm_shuffle_pd (qr, ps, 1);
+                const __m128d sq = _mm_shuffle_pd (ps, qr, 1);
+                const __m128d y3 = _mm_set1_pd (diffused[i]);
+                const __m128d c = _mm_set1_pd (cosPhi);
+                const __m128d sn = _mm_set1_pd (sinPhi);
+                __m128d v01 = _mm_add_pd (_mm_add_pd (y3, _mm_mul_pd (rp, c)), _mm_mul_pd (sq, sn));
+                __m128d v23 = _mm_sub_pd (_mm_add_pd (y3, _mm_mul_pd (sq, c)), _mm_mul_pd (rp, sn));
+                if constexpr (storage == Storage::truncated)
+                {
+                    v01 = truncateToStep2 (v01, reciprocal, step);
+                    v23 = truncateToStep2 (v23, reciprocal, step);
+                }
+                line[0][m] = (float)_mm_cvtsd_f64 (v01);
+                line[1][m] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v01, v01));
+                line[2][m] = (float)_mm_cvtsd_f64 (v23);
+                line[3][m] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v23, v23));
+            }
+
+            const auto split = [] (__m128d v, double& a, double& b)
+            {
+                _mm_storel_pd (&a, v);
+                _mm_storeh_pd (&b, v);
+            };
+            if constexpr (storage == Storage::exact)
+            {
+                split (s1A, biquad[0].s1, biquad[1].s1);
+                split (s1B, biquad[2].s1, biquad[3].s1);
+                split (s2A, biquad[0].s2, biquad[1].s2);
+                split (s2B, biquad[2].s2, biquad[3].s2);
+            }
+            else
+            {
+                split (yA, cascade[0].y1, cascade[1].y1);
+                split (yB, cascade[2].y1, cascade[3].y1);
+            }
+            split (x1A, history[0].x1, history[1].x1);
+            split (x1B, history[2].x1, history[3].x1);
+            split (hy1A, history[0].y1, history[1].y1);
+            split (hy1B, history[2].y1, history[3].y1);
+            split (hy2A, history[0].y2, history[1].y2);
+            split (hy2B, history[2].y2, history[3].y2);
+        }
+        else
+#endif
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const int m = (first + i) & lineMask;
+                double l[4];
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    const double w = line[k][(m - t.lineDelay[k]) & lineMask];
+                    auto& h = history[k];
+                    if constexpr (storage == Storage::exact)
+                    {
+                        auto& b = biquad[k];
+                        l[k] = b.n0 * w + b.s1;
+                        b.s1 = b.n1 * w - b.a1 * l[k] + b.s2;
+                        b.s2 = -b.a2 * l[k];
+                    }
+                    else
+                    {
+                        auto& c = cascade[k];
+                        const double shelved = store (c.c0 * w + c.c1 * h.x1 + c.p * c.y1, 1, loopScale);
+                        c.y1 = shelved;
+                        l[k] = store ((1.0 - c.u) * shelved + c.u * h.y1, 1, loopScale);
+                    }
+                    h.y2 = h.y1;
+                    h.y1 = l[k];
+                    h.x1 = w;
+                }
+
+                double cosPhi = 1.0;
+                double sinPhi = 0.0;
+                rotation (cosPhi, sinPhi);
+
+                const double y3 = diffused[i];
+                const double p = g * (l[0] + l[2]);
+                const double qd = g * (l[0] - l[2]);
+                const double r = g * (l[1] - l[3]);
+                const double s = -g * (l[1] + l[3]);
+                line[0][m] = (float)store (y3 + r * cosPhi + s * sinPhi, 1, loopScale);
+                line[1][m] = (float)store (y3 + p * cosPhi + qd * sinPhi, 1, loopScale);
+                line[2][m] = (float)store (y3 + s * cosPhi - r * sinPhi, 1, loopScale);
+                line[3][m] = (float)store (y3 + qd * cosPhi - p * sinPhi, 1, loopScale);
+            }
         }
 
         // The kernel's inputs before the chunk, oldest first, ending with the newest.
