@@ -261,7 +261,7 @@ template <ECore::Storage storage> void ECore::run (const float* in, float* outL,
 
         // The loops are independent of each other: one pass each, with its states held locally.
         std::fill (staticSums, staticSums + count, 0.0);
-        for (size_t i = 0; i < 3; ++i)
+        const auto runLoop = [&] (size_t i)
         {
             float* const line = lines[i];
             const LoopFilter f = loopFilter[i];
@@ -306,6 +306,89 @@ template <ECore::Storage storage> void ECore::run (const float* in, float* outL,
             loopCascade[i].y1state = c.y1state;
             loopState[i] = state;
             staticState[i] = st;
+        };
+#if defined(__SSE2__)
+        // Loops 0 and 1 as the two lanes of one pass.
+        if constexpr (storage != Storage::rounded)
+        {
+            const auto lanes = [] (double a, double b) { return _mm_setr_pd (a, b); };
+            const auto split = [] (__m128d v, double& a, double& b)
+            {
+                _mm_storel_pd (&a, v);
+                _mm_storeh_pd (&b, v);
+            };
+            const LoopFilter& f0 = loopFilter[0];
+            const LoopFilter& f1 = loopFilter[1];
+            const LoopCascade& k0 = loopCascade[0];
+            const LoopCascade& k1 = loopCascade[1];
+            const __m128d n0 = lanes (f0.n0, f1.n0), n1 = lanes (f0.n1, f1.n1);
+            const __m128d fa = lanes (f0.a, f1.a), fb = lanes (f0.b, f1.b);
+            const __m128d c0 = lanes (k0.c0, k1.c0), c1 = lanes (k0.c1, k1.c1), cp = lanes (k0.p, k1.p);
+            const __m128d cu = lanes (k0.u, k1.u), rest = lanes (1.0 - k0.u, 1.0 - k1.u);
+            const __m128d reciprocal = lanes (scales[3].reciprocal, scales[4].reciprocal);
+            const __m128d step = lanes (scales[3].step, scales[4].step);
+            const __m128d readGain = lanes (staticReadGain[0], staticReadGain[1]);
+            __m128d w1 = lanes (k0.y1state, k1.y1state);
+            __m128d y1 = lanes (loopState[0].y1, loopState[1].y1), y2 = lanes (loopState[0].y2, loopState[1].y2);
+            __m128d z1 = lanes (staticState[0].y1, staticState[1].y1);
+            __m128d z2 = lanes (staticState[0].y2, staticState[1].y2);
+            float* const line0 = lines[0];
+            float* const line1 = lines[1];
+            const auto length0 = (std::uint32_t)loopLength[0], length1 = (std::uint32_t)loopLength[1];
+            const auto read0 = (std::uint32_t)staticReadDelay[0], read1 = (std::uint32_t)staticReadDelay[1];
+
+            for (int s = 0; s < count; ++s)
+            {
+                const auto h = (first + (std::uint32_t)s) & 4095u;
+                const __m128d x0 = lanes (line0[(h - length0) & 4095u], line1[(h - length1) & 4095u]);
+                const __m128d x1 = lanes (line0[(h - length0 - 1u) & 4095u], line1[(h - length1 - 1u) & 4095u]);
+                __m128d l;
+                if constexpr (storage == Storage::exact)
+                {
+                    l = _mm_add_pd (
+                        _mm_add_pd (_mm_add_pd (_mm_mul_pd (n0, x0), _mm_mul_pd (n1, x1)), _mm_mul_pd (fa, y1)),
+                        _mm_mul_pd (fb, y2));
+                }
+                else
+                {
+                    w1 = truncateToStep2 (
+                        _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0, x0), _mm_mul_pd (c1, x1)), _mm_mul_pd (cp, w1)),
+                        reciprocal, step);
+                    l = truncateToStep2 (_mm_add_pd (_mm_mul_pd (rest, w1), _mm_mul_pd (cu, y1)), reciprocal, step);
+                }
+                y2 = y1;
+                y1 = l;
+
+                const __m128d q0 = lanes (line0[(h - read0) & 4095u], line1[(h - read1) & 4095u]);
+                const __m128d q1 = lanes (line0[(h - read0 - 1u) & 4095u], line1[(h - read1 - 1u) & 4095u]);
+                const __m128d sr =
+                    _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (n0, q0), _mm_mul_pd (n1, q1)), _mm_mul_pd (fa, z1)),
+                                _mm_mul_pd (fb, z2));
+                z2 = z1;
+                z1 = sr;
+                const __m128d weighted = _mm_mul_pd (sr, readGain);
+                staticSums[s] =
+                    (staticSums[s] + _mm_cvtsd_f64 (weighted)) + _mm_cvtsd_f64 (_mm_unpackhi_pd (weighted, weighted));
+
+                __m128d v = _mm_sub_pd (_mm_set1_pd (diffused[s]), l);
+                if constexpr (storage == Storage::truncated)
+                    v = truncateToStep2 (v, reciprocal, step);
+                line0[h & 4095u] = (float)_mm_cvtsd_f64 (v);
+                line1[h & 4095u] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+            }
+            if constexpr (storage != Storage::exact)
+                split (w1, loopCascade[0].y1state, loopCascade[1].y1state);
+            split (y1, loopState[0].y1, loopState[1].y1);
+            split (y2, loopState[0].y2, loopState[1].y2);
+            split (z1, staticState[0].y1, staticState[1].y1);
+            split (z2, staticState[0].y2, staticState[1].y2);
+            runLoop (2);
+        }
+        else
+#endif
+        {
+            for (size_t i = 0; i < 3; ++i)
+                runLoop (i);
         }
 
         // The moving taps, one pass each, summed per sample in the taps' order.
