@@ -21,8 +21,8 @@ public:
         saved = _mm_getcsr();
         _mm_setcsr (saved | 0x8040u); // FTZ (bit 15) and DAZ (bit 6)
 #elif defined(SV_HAS_FPCR)
-        asm volatile ("mrs %0, fpcr" : "=r"(saved));
-        asm volatile ("msr fpcr, %0" : : "r"(saved | (1ull << 24)));
+        asm volatile("mrs %0, fpcr" : "=r"(saved));
+        asm volatile("msr fpcr, %0" : : "r"(saved | (1ull << 24)));
 #endif
     }
 
@@ -31,7 +31,7 @@ public:
 #if defined(SV_HAS_MXCSR)
         _mm_setcsr (saved);
 #elif defined(SV_HAS_FPCR)
-        asm volatile ("msr fpcr, %0" : : "r"(saved));
+        asm volatile("msr fpcr, %0" : : "r"(saved));
 #endif
     }
 

@@ -14,12 +14,7 @@ constexpr double halfPi = 1.5707963267948966;
 int clampProgram (int program) { return std::clamp (program, 0, 4); }
 } // namespace
 
-ReverbEngine::ReverbEngine()
-    : mCore (1),
-      lCore (2),
-      cores { &sCore, &mCore, &lCore, &eCore, &nCore }
-{
-}
+ReverbEngine::ReverbEngine() : mCore (1), lCore (2), cores{&sCore, &mCore, &lCore, &eCore, &nCore} {}
 
 ReverbEngine::~ReverbEngine() = default;
 
@@ -36,20 +31,20 @@ void ReverbEngine::switchTo (const Settings& record)
     const int program = clampProgram (record.program);
     if (program == currentProgram)
     {
-        cores[(size_t) currentProgram]->setSettings (record);
+        cores[(size_t)currentProgram]->setSettings (record);
         return;
     }
     previousProgram = currentProgram;
     currentProgram = program;
-    cores[(size_t) currentProgram]->reset();
-    cores[(size_t) currentProgram]->setSettings (record);
+    cores[(size_t)currentProgram]->reset();
+    cores[(size_t)currentProgram]->setSettings (record);
     fadeCountdown = programFade;
 }
 
 void ReverbEngine::setSettings (const Settings& record)
 {
     applyCommon (record);
-    if (! prepared)
+    if (!prepared)
     {
         settings = record;
         currentProgram = previousProgram = clampProgram (record.program);
@@ -96,7 +91,7 @@ int ReverbEngine::extraDelay (int program) const
 void ReverbEngine::prepare (double sampleRate, int maximumBlock)
 {
     prepared = false;
-    if (! bridge.prepare (sampleRate, std::max (maximumBlock, 1)))
+    if (!bridge.prepare (sampleRate, std::max (maximumBlock, 1)))
         return;
 
     for (auto* core : cores)
@@ -114,9 +109,9 @@ void ReverbEngine::prepare (double sampleRate, int maximumBlock)
     coreInputSize = 1;
     while (coreInputSize <= needed)
         coreInputSize *= 2;
-    coreInput.assign ((size_t) coreInputSize * 2, 0.0f);
+    coreInput.assign ((size_t)coreInputSize * 2, 0.0f);
 
-    const auto block = (size_t) bridge.maxDeviceBlock;
+    const auto block = (size_t)bridge.maxDeviceBlock;
     oldLeft.assign (block, 0.0f);
     oldRight.assign (block, 0.0f);
     fadeInWeights.assign (block, 0.0f);
@@ -124,7 +119,7 @@ void ReverbEngine::prepare (double sampleRate, int maximumBlock)
     fadedInput.assign (block, 0.0f);
 
     delay.prepare();
-    programLatency = (std::int32_t) std::lround ((inputDelay + programPathDelay) * sampleRate / 26373.626373626375);
+    programLatency = (std::int32_t)std::lround ((inputDelay + programPathDelay) * sampleRate / 26373.626373626375);
     noise.prepare (sampleRate);
     prepared = true;
     applyFullScale();
@@ -133,7 +128,7 @@ void ReverbEngine::prepare (double sampleRate, int maximumBlock)
 
 void ReverbEngine::reset()
 {
-    if (! prepared)
+    if (!prepared)
         return;
     bridge.reset();
     for (auto* core : cores)
@@ -147,17 +142,14 @@ void ReverbEngine::reset()
     }
     currentProgram = previousProgram = clampProgram (settings.program);
     fadeCountdown = 0;
-    cores[(size_t) currentProgram]->setSettings (settings);
+    cores[(size_t)currentProgram]->setSettings (settings);
     applyCommon (settings);
     delay.reset();
     lowpass.snap();
     noise.reset();
 }
 
-int ReverbEngine::latencySamples() const noexcept
-{
-    return prepared ? bridge.latency + programLatency : 0;
-}
+int ReverbEngine::latencySamples() const noexcept { return prepared ? bridge.latency + programLatency : 0; }
 
 bool ReverbEngine::clipReport() noexcept
 {
@@ -168,10 +160,10 @@ bool ReverbEngine::clipReport() noexcept
 
 ReverbEngine::FadeWeights ReverbEngine::crossfadeWeights (int elapsed) noexcept
 {
-    const double e = std::min ((double) elapsed / (double) programFade, 1.0);
+    const double e = std::min ((double)elapsed / (double)programFade, 1.0);
     const double s = std::sin (e * halfPi);
     const double theta = halfPi * (s * s);
-    return { (float) std::sin (theta), (float) std::cos (theta) };
+    return {(float)std::sin (theta), (float)std::cos (theta)};
 }
 
 void ReverbEngine::runDeviceStage (int count)
@@ -188,22 +180,20 @@ void ReverbEngine::runDeviceStage (int count)
     const std::int64_t w0 = coreInputWritten;
     for (int j = 0; j < count; ++j)
     {
-        const auto pos = (size_t) ((w0 + j) & mask);
+        const auto pos = (size_t)((w0 + j) & mask);
         coreInput[pos] = in[j];
-        coreInput[pos + (size_t) coreInputSize] = in[j];
+        coreInput[pos + (size_t)coreInputSize] = in[j];
     }
     coreInputWritten += count;
 
-    auto inputFor = [&] (int program) {
-        return coreInput.data() + ((w0 - inputDelay + extraDelay (program)) & mask);
-    };
+    auto inputFor = [&] (int program) { return coreInput.data() + ((w0 - inputDelay + extraDelay (program)) & mask); };
 
     float* left = bridge.deviceLeft.data();
     float* right = bridge.deviceRight.data();
 
     if (fadeCountdown == 0)
     {
-        cores[(size_t) currentProgram]->process (inputFor (currentProgram), left, right, count);
+        cores[(size_t)currentProgram]->process (inputFor (currentProgram), left, right, count);
     }
     else
     {
@@ -212,16 +202,16 @@ void ReverbEngine::runDeviceStage (int count)
         for (int j = 0; j < count; ++j)
         {
             const auto w = crossfadeWeights (programFade + 1 - c + j);
-            fadeInWeights[(size_t) j] = w.in;
-            fadeOutWeights[(size_t) j] = w.out;
-            fadedInput[(size_t) j] = w.in * input[j];
+            fadeInWeights[(size_t)j] = w.in;
+            fadeOutWeights[(size_t)j] = w.out;
+            fadedInput[(size_t)j] = w.in * input[j];
         }
-        cores[(size_t) currentProgram]->process (fadedInput.data(), left, right, count);
-        cores[(size_t) previousProgram]->process (inputFor (previousProgram), oldLeft.data(), oldRight.data(), count);
+        cores[(size_t)currentProgram]->process (fadedInput.data(), left, right, count);
+        cores[(size_t)previousProgram]->process (inputFor (previousProgram), oldLeft.data(), oldRight.data(), count);
         for (int j = 0; j < count; ++j)
         {
-            left[j] += fadeOutWeights[(size_t) j] * oldLeft[(size_t) j];
-            right[j] += fadeOutWeights[(size_t) j] * oldRight[(size_t) j];
+            left[j] += fadeOutWeights[(size_t)j] * oldLeft[(size_t)j];
+            right[j] += fadeOutWeights[(size_t)j] * oldRight[(size_t)j];
         }
         fadeCountdown = std::max (c - count, 0);
     }
@@ -233,7 +223,7 @@ void ReverbEngine::runDeviceStage (int count)
 void ReverbEngine::process (const float* in, float* outL, float* outR, int n)
 {
     const ScopedFlushDenormals flushDenormals;
-    if (! prepared)
+    if (!prepared)
     {
         for (int i = 0; i < n; ++i)
             outL[i] = outR[i] = 0.0f;

@@ -22,9 +22,9 @@ namespace sv::dsp
 class ReverbEngine
 {
 public:
-    static constexpr int programFade = 791;      ///< device samples of a program switch (30 ms)
-    static constexpr int eAdvanceSamples = 54;   ///< the E core's advance, and its reference for the E extra delay
-    static constexpr int programPathDelay = 17;  ///< device samples of the program path in the latency
+    static constexpr int programFade = 791;     ///< device samples of a program switch (30 ms)
+    static constexpr int eAdvanceSamples = 54;  ///< the E core's advance, and its reference for the E extra delay
+    static constexpr int programPathDelay = 17; ///< device samples of the program path in the latency
     static constexpr double lowpassOffKHz = 11.999999999;
 
     ReverbEngine();

@@ -31,8 +31,8 @@ void SolvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     const auto textBytes = text.getNumBytesAsUTF8();
     destData.reset();
     juce::MemoryOutputStream out (destData, false);
-    out.writeInt ((int) blobMagic);
-    out.writeInt ((int) textBytes);
+    out.writeInt ((int)blobMagic);
+    out.writeInt ((int)textBytes);
     out.write (text.toRawUTF8(), textBytes);
     out.writeByte (0);
 }
@@ -45,28 +45,28 @@ void SolvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto* bytes = static_cast<const juce::uint8*> (data);
     if (juce::ByteOrder::littleEndianInt (bytes) != blobMagic)
         return;
-    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto length = (juce::int32)juce::ByteOrder::littleEndianInt (bytes + 4);
     if (length <= 0)
         return;
 
     // A length beyond the data is cut to it; the text is decoded from a zero-padded copy.
-    const auto textBytes = (size_t) std::min (length, sizeInBytes - blobHeaderBytes);
+    const auto textBytes = (size_t)std::min (length, sizeInBytes - blobHeaderBytes);
     juce::HeapBlock<char> text (textBytes + 1, true);
     std::memcpy (text.get(), bytes + blobHeaderBytes, textBytes);
 
     const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text.get()));
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
+    if (!tree.isValid())
         return;
     sv::params::migrateState (tree);
     sv::params::dropNonFiniteValues (tree);
     parameters.replaceState (tree);
 
     const auto ui = tree.getChildWithName (UiProps::node);
-    applyMeterCal ((int) ui.getProperty (UiProps::meterCal, sv::design::defaultMeterCal));
+    applyMeterCal ((int)ui.getProperty (UiProps::meterCal, sv::design::defaultMeterCal));
     presetManager.setCurrentName (ui.getProperty (UiProps::preset, initialPresetName).toString());
 }
 

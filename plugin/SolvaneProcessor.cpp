@@ -30,20 +30,11 @@ enum Channel
     dryGainDelayed = 10
 };
 
-float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
+float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
-float clampWidth (float width) noexcept
-{
-    return std::clamp (width, 0.0f, 200.0f);
-}
+float clampWidth (float width) noexcept { return std::clamp (width, 0.0f, 200.0f); }
 
-float onOff (float value) noexcept
-{
-    return value >= 0.5f ? 1.0f : 0.0f;
-}
+float onOff (float value) noexcept { return value >= 0.5f ? 1.0f : 0.0f; }
 
 int roundedStep (float value, int highest) noexcept
 {
@@ -55,29 +46,15 @@ SolvaneProcessor::SolvaneProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "STATE", sv::params::createLayout()),
-      presetManager (parameters),
-      rawProgram (rawValue ("program")),
-      rawMix (rawValue ("mix")),
-      rawPan (rawValue ("pan")),
-      rawInputGain (rawValue ("inputGain")),
-      rawOutputGain (rawValue ("outputGain")),
-      rawPower (rawValue ("power")),
-      rawTransformer (rawValue ("transformer")),
-      rawTrueStereo (rawValue ("trueStereo")),
-      rawSixteenBit (rawValue ("sixteenBit")),
-      rawStereoWidth (rawValue ("stereoWidth")),
-      rawDuckEnabled (rawValue ("duckEnabled")),
-      rawDuckRangeDb (rawValue ("duckRangeDb")),
-      rawDuckThresholdDb (rawValue ("duckThresholdDb")),
-      rawDuckAttackMs (rawValue ("duckAttackMs")),
-      rawDuckReleaseMs (rawValue ("duckReleaseMs")),
-      rawLowpass (rawValue ("lowpass")),
-      rawDelay (rawValue ("delay")),
-      rawAmpl (rawValue ("ampl")),
-      rawLf (rawValue ("lf")),
-      rawRt (rawValue ("rt")),
-      rawHf (rawValue ("hf"))
+      parameters (*this, nullptr, "STATE", sv::params::createLayout()), presetManager (parameters),
+      rawProgram (rawValue ("program")), rawMix (rawValue ("mix")), rawPan (rawValue ("pan")),
+      rawInputGain (rawValue ("inputGain")), rawOutputGain (rawValue ("outputGain")), rawPower (rawValue ("power")),
+      rawTransformer (rawValue ("transformer")), rawTrueStereo (rawValue ("trueStereo")),
+      rawSixteenBit (rawValue ("sixteenBit")), rawStereoWidth (rawValue ("stereoWidth")),
+      rawDuckEnabled (rawValue ("duckEnabled")), rawDuckRangeDb (rawValue ("duckRangeDb")),
+      rawDuckThresholdDb (rawValue ("duckThresholdDb")), rawDuckAttackMs (rawValue ("duckAttackMs")),
+      rawDuckReleaseMs (rawValue ("duckReleaseMs")), rawLowpass (rawValue ("lowpass")), rawDelay (rawValue ("delay")),
+      rawAmpl (rawValue ("ampl")), rawLf (rawValue ("lf")), rawRt (rawValue ("rt")), rawHf (rawValue ("hf"))
 {
     applyMeterCal (2);
 }
@@ -88,7 +65,7 @@ SolvaneProcessor::RawValue SolvaneProcessor::rawValue (const char* id) const
 {
     auto* parameter = parameters.getParameter (id);
     jassert (parameter != nullptr);
-    return { parameters.getRawParameterValue (id), parameter->convertFrom0to1 (parameter->getDefaultValue()) };
+    return {parameters.getRawParameterValue (id), parameter->convertFrom0to1 (parameter->getDefaultValue())};
 }
 
 float SolvaneProcessor::RawValue::load() const noexcept
@@ -100,7 +77,7 @@ float SolvaneProcessor::RawValue::load() const noexcept
 //==============================================================================
 void SolvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    if (! std::isfinite (sampleRate) || ! (sampleRate > 0.0))
+    if (!std::isfinite (sampleRate) || !(sampleRate > 0.0))
     {
         // Unprepared: processBlock outputs silence until a usable rate arrives.
         scratch.setSize (0, 0);
@@ -155,9 +132,9 @@ void SolvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         engine.reset();
 
     const int latency = std::max (engines[0].latencySamples(), 0);
-    dryLeft.assign ((size_t) latency, 0.0f);
-    dryRight.assign ((size_t) latency, 0.0f);
-    dryGain.assign ((size_t) latency, 1.0f);
+    dryLeft.assign ((size_t)latency, 0.0f);
+    dryRight.assign ((size_t)latency, 0.0f);
+    dryGain.assign ((size_t)latency, 1.0f);
     dryPos = 0;
 
     setLatencySamples (latency);
@@ -187,7 +164,7 @@ void SolvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     for (int pos = 0; pos < total;)
     {
         const int n = std::min (block, total - pos);
-        float* chunk[2] = { host[0] + pos, channels > 1 ? host[1] + pos : nullptr };
+        float* chunk[2] = {host[0] + pos, channels > 1 ? host[1] + pos : nullptr};
         processChunk (chunk, numIn, numOut, n);
         pos += n;
     }
@@ -467,7 +444,7 @@ void SolvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
     const int numIn = std::min (getTotalNumInputChannels(), channels);
     const int numOut = std::min (getTotalNumOutputChannels(), channels);
     auto* const* host = buffer.getArrayOfWritePointers();
-    float* chunk[2] = { host[0], channels > 1 ? host[1] : nullptr };
+    float* chunk[2] = {host[0], channels > 1 ? host[1] : nullptr};
     bypassChunk (chunk, numIn, numOut, total);
 }
 
@@ -518,7 +495,7 @@ sv::dsp::Settings SolvaneProcessor::settingsFor (const SettingsKey& key) noexcep
 {
     using sv::params::Joy;
     const auto program = static_cast<sv::params::Program> (key.program);
-    const auto value = [&] (Joy joy) { return sv::params::stepValue (program, joy, key.steps[(size_t) joy]); };
+    const auto value = [&] (Joy joy) { return sv::params::stepValue (program, joy, key.steps[(size_t)joy]); };
 
     sv::dsp::Settings s;
     s.program = key.program;
@@ -535,14 +512,14 @@ sv::dsp::Settings SolvaneProcessor::settingsFor (const SettingsKey& key) noexcep
 
 void SolvaneProcessor::sendSettings (int engine, const sv::dsp::Settings& settings) noexcept
 {
-    engines[(size_t) engine].setSettings (settings);
-    ++settingsSent[(size_t) engine];
+    engines[(size_t)engine].setSettings (settings);
+    ++settingsSent[(size_t)engine];
 }
 
 void SolvaneProcessor::applyParameters() noexcept
 {
     const auto key = currentKey();
-    if (! (key == lastKey))
+    if (!(key == lastKey))
     {
         lastKey = key;
         const auto settings = settingsFor (key);
@@ -572,10 +549,7 @@ void SolvaneProcessor::applyParameters() noexcept
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* SolvaneProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* SolvaneProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
 
 bool SolvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -590,7 +564,4 @@ bool SolvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 // Saved state: the parameter tree as JUCE's binary XML.
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new SolvaneProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new SolvaneProcessor(); }

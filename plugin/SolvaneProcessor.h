@@ -23,7 +23,7 @@ public:
     {
         std::int32_t program = -1;
         bool sixteenBit = false;
-        std::array<std::int32_t, 6> steps {};
+        std::array<std::int32_t, 6> steps{};
 
         bool operator== (const SettingsKey&) const = default;
     };
@@ -31,11 +31,11 @@ public:
     /** Keys of the state's "UI" child: editor and instance settings that travel with the state. */
     struct UiProps
     {
-        static inline const juce::Identifier node { "UI" };
-        static inline const juce::Identifier width { "width" };
-        static inline const juce::Identifier tooltipsOn { "tooltipsOn" };
-        static inline const juce::Identifier meterCal { "meterCal" };
-        static inline const juce::Identifier preset { "preset" };
+        static inline const juce::Identifier node{"UI"};
+        static inline const juce::Identifier width{"width"};
+        static inline const juce::Identifier tooltipsOn{"tooltipsOn"};
+        static inline const juce::Identifier meterCal{"meterCal"};
+        static inline const juce::Identifier preset{"preset"};
     };
 
     SolvaneProcessor();
@@ -115,12 +115,12 @@ private:
 
 public:
     /** VU level of the gained mono input, for the editor's meter. */
-    std::atomic<float> meterLevel { 0.0f };
+    std::atomic<float> meterLevel{0.0f};
     /** Set when a chunk clipped; the editor exchanges it with false. */
-    std::atomic<bool> clipFlag { false };
+    std::atomic<bool> clipFlag{false};
     /** Meter calibration index 0..5 and its converter full scale. */
-    std::atomic<int> meterCalIndex { 2 };
-    std::atomic<float> fullScaleGain { 0.35523435f };
+    std::atomic<int> meterCalIndex{2};
+    std::atomic<float> fullScaleGain{0.35523435f};
 
 private:
     float vuStage2 = 0.0f;
@@ -137,7 +137,7 @@ private:
         rawDuckReleaseMs, rawLowpass, rawDelay, rawAmpl, rawLf, rawRt, rawHf;
 
     /** Settings records handed to each engine since construction; read by the tests. */
-    std::array<std::uint64_t, 2> settingsSent {};
+    std::array<std::uint64_t, 2> settingsSent{};
 
     friend struct SolvaneProcessorTestAccess;
 

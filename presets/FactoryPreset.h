@@ -7,8 +7,8 @@ namespace sv::presets
 /** One factory preset: a program and its six lever steps, with a description and a tag. */
 struct FactoryPreset
 {
-    const char* name;        ///< unique among the factory names
-    std::int32_t program;    ///< 0..4 = S, M, L, E, N
+    const char* name;     ///< unique among the factory names
+    std::int32_t program; ///< 0..4 = S, M, L, E, N
     std::int32_t lowpass;
     std::int32_t delay;
     std::int32_t ampl;

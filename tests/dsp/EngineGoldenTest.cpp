@@ -36,14 +36,14 @@ std::uint64_t renderFingerprint (int program, double rate, bool sixteenBit)
     engine.setFullScale (0.35523435f);
     engine.reset();
 
-    const auto n = (size_t) (rate * 0.75);
-    auto in = sv::test::noise (n, 0.3f, 17u + (unsigned) program);
+    const auto n = (size_t)(rate * 0.75);
+    auto in = sv::test::noise (n, 0.3f, 17u + (unsigned)program);
     for (size_t i = n / 3; i < n; ++i)
         in[i] = 0.0f; // a burst, then the tail
     std::vector<float> left (n), right (n);
     for (size_t pos = 0; pos < n; pos += 512)
     {
-        const auto m = (int) std::min<size_t> (512, n - pos);
+        const auto m = (int)std::min<size_t> (512, n - pos);
         engine.process (in.data() + pos, left.data() + pos, right.data() + pos, m);
     }
     sv::test::Fingerprint f;
@@ -72,14 +72,14 @@ TEST (EngineGolden, OutputIsUnchanged)
 {
     const bool print = std::getenv ("SV_PRINT_GOLDEN") != nullptr;
     for (int program = 0; program < 5; ++program)
-        for (double rate : { 44100.0, 48000.0, 96000.0 })
-            for (bool sixteen : { false, true })
+        for (double rate : {44100.0, 48000.0, 96000.0})
+            for (bool sixteen : {false, true})
             {
                 const auto value = renderFingerprint (program, rate, sixteen);
                 if (print)
                 {
                     std::printf ("    { %d, %.1f, %s, 0x%016llxull },\n", program, rate, sixteen ? "true" : "false",
-                                 (unsigned long long) value);
+                                 (unsigned long long)value);
                     continue;
                 }
                 bool found = false;
@@ -87,7 +87,8 @@ TEST (EngineGolden, OutputIsUnchanged)
                     if (g.program == program && g.rate == rate && g.sixteenBit == sixteen)
                     {
                         found = true;
-                        EXPECT_EQ (value, g.value) << "program " << program << " rate " << rate << " 16-bit " << sixteen;
+                        EXPECT_EQ (value, g.value)
+                            << "program " << program << " rate " << rate << " 16-bit " << sixteen;
                     }
                 EXPECT_TRUE (found) << "program " << program << " rate " << rate;
             }

@@ -51,12 +51,12 @@ struct Stereo
 
 Stereo run (ReverbEngine& e, const std::vector<float>& in, const std::vector<int>& splits)
 {
-    Stereo out { std::vector<float> (in.size()), std::vector<float> (in.size()) };
+    Stereo out{std::vector<float> (in.size()), std::vector<float> (in.size())};
     size_t pos = 0, k = 0;
     while (pos < in.size())
     {
-        const auto n = std::min ((size_t) splits[k++ % splits.size()], in.size() - pos);
-        e.process (in.data() + pos, out.left.data() + pos, out.right.data() + pos, (int) n);
+        const auto n = std::min ((size_t)splits[k++ % splits.size()], in.size() - pos);
+        e.process (in.data() + pos, out.left.data() + pos, out.right.data() + pos, (int)n);
         pos += n;
     }
     return out;
@@ -82,14 +82,14 @@ TEST (ReverbEngine, UnpreparedIsSilentAndInert)
     std::vector<float> in (64, 0.5f), l (64, 1.0f), r (64, 1.0f);
     e.process (in.data(), l.data(), r.data(), 64);
     for (int i = 0; i < 64; ++i)
-        EXPECT_TRUE (l[(size_t) i] == 0.0f && r[(size_t) i] == 0.0f);
+        EXPECT_TRUE (l[(size_t)i] == 0.0f && r[(size_t)i] == 0.0f);
     EXPECT_FALSE (e.clipReport());
 }
 
 TEST (ReverbEngine, RefusesUnusableRates)
 {
-    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
-                         std::numeric_limits<double>::infinity(), 100.0, 1.0e9 })
+    for (double rate : {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity(), 100.0, 1.0e9})
     {
         ReverbEngine e;
         e.prepare (rate, 512);
@@ -106,10 +106,15 @@ TEST (ReverbEngine, LatencyByRateAndBlock)
 {
     // Converter latency (input half length + output half length in host periods)
     // plus the 17-sample program path at the host rate.
-    struct Case { double rate; int latency; };
-    const Case cases[] = { { 44100.0, 49 }, { 48000.0, 50 }, { 88200.0, 70 }, { 96000.0, 76 }, { 176400.0, 127 }, { 192000.0, 138 }, { 22050.0, 55 } };
+    struct Case
+    {
+        double rate;
+        int latency;
+    };
+    const Case cases[] = {{44100.0, 49},   {48000.0, 50},   {88200.0, 70}, {96000.0, 76},
+                          {176400.0, 127}, {192000.0, 138}, {22050.0, 55}};
     for (const auto& c : cases)
-        for (int block : { 1, 4096 })
+        for (int block : {1, 4096})
         {
             auto e = makeEngine (c.rate, block);
             EXPECT_EQ (e->latencySamples(), c.latency) << c.rate << " block " << block;
@@ -120,13 +125,13 @@ TEST (ReverbEngine, BlockSplitsAreBitExact)
 {
     for (int program = 0; program < 5; ++program)
     {
-        const auto in = noiseSignal (6000, 7u + (unsigned) program);
+        const auto in = noiseSignal (6000, 7u + (unsigned)program);
         auto s = settingsFor (program);
         s.sixteenBit = true;
         auto a = makeEngine (48000.0, 512, s);
         auto b = makeEngine (48000.0, 512, s);
-        const auto whole = run (*a, in, { 512 });
-        const auto split = run (*b, in, { 1, 7, 64, 3, 500, 2 });
+        const auto whole = run (*a, in, {512});
+        const auto split = run (*b, in, {1, 7, 64, 3, 500, 2});
         EXPECT_EQ (whole.left, split.left) << program;
         EXPECT_EQ (whole.right, split.right) << program;
     }
@@ -137,8 +142,8 @@ TEST (ReverbEngine, LargeBlocksEqualPreparedSubBlocks)
     const auto in = noiseSignal (3000, 11u);
     auto a = makeEngine (44100.0, 64);
     auto b = makeEngine (44100.0, 64);
-    const auto big = run (*a, in, { 3000 });
-    const auto small = run (*b, in, { 64 });
+    const auto big = run (*a, in, {3000});
+    const auto small = run (*b, in, {64});
     EXPECT_EQ (big.left, small.left);
     EXPECT_EQ (big.right, small.right);
 }
@@ -149,11 +154,11 @@ TEST (ReverbEngine, ResetEqualsFreshEngine)
     for (int program = 0; program < 5; ++program)
     {
         auto a = makeEngine (48000.0, 256, settingsFor (program));
-        run (*a, noiseSignal (5000, 99u), { 256 });
+        run (*a, noiseSignal (5000, 99u), {256});
         a->reset();
         auto b = makeEngine (48000.0, 256, settingsFor (program));
-        const auto x = run (*a, in, { 256 });
-        const auto y = run (*b, in, { 256 });
+        const auto x = run (*a, in, {256});
+        const auto y = run (*b, in, {256});
         EXPECT_EQ (x.left, y.left) << program;
         EXPECT_EQ (x.right, y.right) << program;
     }
@@ -238,10 +243,10 @@ TEST (ReverbEngine, NoAllocationAfterPrepare)
         s.delayMs = 100.0 * program;
         s.lowpassKHz = program == 2 ? 4.0 : 12.0;
         e->setSettings (s);
-        e->setFullScale (0.5f + 0.1f * (float) program);
+        e->setFullScale (0.5f + 0.1f * (float)program);
         for (int k = 0; k < 20; ++k)
             e->process (in.data(), l.data(), r.data(), 512);
-        (void) e->clipReport();
+        (void)e->clipReport();
     }
     e->reset();
     EXPECT_EQ (scope.count(), 0u);
@@ -252,17 +257,17 @@ TEST (ReverbEngine, SixteenBitAddsNoiseOnSilence)
     std::vector<float> silence (4800, 0.0f);
     auto s = settingsFor (0);
     auto quiet = makeEngine (48000.0, 480, s);
-    const auto a = run (*quiet, silence, { 480 });
+    const auto a = run (*quiet, silence, {480});
     for (size_t i = 0; i < silence.size(); ++i)
         ASSERT_TRUE (a.left[i] == 0.0f && a.right[i] == 0.0f) << i;
 
     s.sixteenBit = true;
     auto noisy = makeEngine (48000.0, 480, s);
-    const auto b = run (*noisy, silence, { 480 });
+    const auto b = run (*noisy, silence, {480});
     double sum = 0.0;
     for (size_t i = 0; i < silence.size(); ++i)
-        sum += (double) b.left[i] * b.left[i];
-    const double rms = std::sqrt (sum / (double) silence.size());
+        sum += (double)b.left[i] * b.left[i];
+    const double rms = std::sqrt (sum / (double)silence.size());
     // About 100 dB below full scale (1.0 here); the band limit makes it a little higher or lower.
     EXPECT_GT (rms, 3e-6);
     EXPECT_LT (rms, 3e-5);
@@ -291,7 +296,7 @@ TEST (ReverbEngine, FloatControlStateRestoredAndDenormalsFlushed)
     {
         e->process (tiny.data(), l.data(), r.data(), 256);
         for (int i = 0; i < 256; ++i)
-            ASSERT_TRUE (l[(size_t) i] == 0.0f && r[(size_t) i] == 0.0f);
+            ASSERT_TRUE (l[(size_t)i] == 0.0f && r[(size_t)i] == 0.0f);
     }
     EXPECT_EQ (_mm_getcsr(), before);
 #else
@@ -309,8 +314,8 @@ TEST (ReverbEngine, NonFiniteInputIsTakenAsZero)
     poisoned[700] = std::numeric_limits<float>::infinity();
     in[100] = 0.0f;
     in[700] = 0.0f;
-    const auto x = run (*a, in, { 128 });
-    const auto y = run (*b, poisoned, { 128 });
+    const auto x = run (*a, in, {128});
+    const auto y = run (*b, poisoned, {128});
     EXPECT_EQ (x.left, y.left);
     EXPECT_EQ (x.right, y.right);
 }
@@ -320,8 +325,8 @@ TEST (ReverbEngine, CrossfadeWeights)
     const double pi = 3.141592653589793;
     const double s1 = std::sin (pi / 1582.0);
     const auto first = ReverbEngine::crossfadeWeights (1);
-    EXPECT_EQ (first.in, (float) std::sin (pi / 2.0 * s1 * s1));
-    EXPECT_EQ (first.out, (float) std::cos (pi / 2.0 * s1 * s1));
+    EXPECT_EQ (first.in, (float)std::sin (pi / 2.0 * s1 * s1));
+    EXPECT_EQ (first.out, (float)std::cos (pi / 2.0 * s1 * s1));
 
     const auto last = ReverbEngine::crossfadeWeights (791);
     EXPECT_EQ (last.in, 1.0f);
@@ -332,7 +337,7 @@ TEST (ReverbEngine, CrossfadeWeights)
     for (int k = 1; k <= 791; ++k)
     {
         const auto w = ReverbEngine::crossfadeWeights (k);
-        EXPECT_NEAR ((double) w.in * w.in + (double) w.out * w.out, 1.0, 1e-6) << k;
+        EXPECT_NEAR ((double)w.in * w.in + (double)w.out * w.out, 1.0, 1e-6) << k;
         EXPECT_GE (w.in, previous) << k;
         previous = w.in;
     }
@@ -351,20 +356,21 @@ double measureDecaySeconds (int program, double rt, double rate)
     s.ampl = 0.0;
     s.delayMs = 0.0;
     auto e = makeEngine (rate, 1024, s);
-    const auto n = (size_t) ((1.6 * rt + 0.5) * rate);
+    const auto n = (size_t)((1.6 * rt + 0.5) * rate);
     std::vector<float> in (n, 0.0f);
     in[0] = 0.5f;
-    const auto out = run (*e, in, { 1024 });
+    const auto out = run (*e, in, {1024});
     std::vector<double> edc (n + 1, 0.0);
     for (size_t i = n; i-- > 0;)
-        edc[i] = edc[i + 1] + (double) out.left[i] * out.left[i] + (double) out.right[i] * out.right[i];
+        edc[i] = edc[i + 1] + (double)out.left[i] * out.left[i] + (double)out.right[i] * out.right[i];
     const double total = edc[0];
-    auto crossing = [&] (double db) {
+    auto crossing = [&] (double db)
+    {
         const double level = total * std::pow (10.0, db / 10.0);
         for (size_t i = 0; i < n; ++i)
             if (edc[i] < level)
-                return (double) i / rate;
-        return (double) n / rate;
+                return (double)i / rate;
+        return (double)n / rate;
     };
     return 3.0 * (crossing (-25.0) - crossing (-5.0));
 }
@@ -372,12 +378,16 @@ double measureDecaySeconds (int program, double rt, double rate)
 
 TEST (ReverbEngine, DecayFollowsRtTable)
 {
-    struct Case { int program; double rt; };
+    struct Case
+    {
+        int program;
+        double rt;
+    };
     const Case cases[] = {
-        { 0, sv::params::rtStepsS[2] }, { 0, sv::params::rtStepsS[8] }, { 0, sv::params::rtStepsS[13] },
-        { 1, sv::params::rtStepsM[1] }, { 1, sv::params::rtStepsM[8] }, { 1, sv::params::rtStepsM[12] },
-        { 2, sv::params::rtStepsL[0] }, { 2, sv::params::rtStepsL[5] },
-        { 3, sv::params::rtStepsE[1] }, { 3, sv::params::rtStepsE[7] }, { 3, sv::params::rtStepsE[12] },
+        {0, sv::params::rtStepsS[2]}, {0, sv::params::rtStepsS[8]},  {0, sv::params::rtStepsS[13]},
+        {1, sv::params::rtStepsM[1]}, {1, sv::params::rtStepsM[8]},  {1, sv::params::rtStepsM[12]},
+        {2, sv::params::rtStepsL[0]}, {2, sv::params::rtStepsL[5]},  {3, sv::params::rtStepsE[1]},
+        {3, sv::params::rtStepsE[7]}, {3, sv::params::rtStepsE[12]},
     };
     for (const auto& c : cases)
     {

@@ -45,12 +45,27 @@ struct Setting
 };
 
 const Setting settings[] = {
-    { "program", 2.0f }, { "lowpass", 4.0f },  { "delay", 123.0f },     { "ampl", 3.0f },
-    { "lf", 12.0f },     { "rt", 5.0f },       { "hf", 2.0f },          { "mix", 0.35f },
-    { "pan", -0.4f },    { "stereoWidth", 160.0f }, { "inputGain", 0.6f }, { "outputGain", 0.8f },
-    { "transformer", 0.0f }, { "trueStereo", 1.0f }, { "sixteenBit", 0.0f }, { "duckEnabled", 1.0f },
-    { "duckRangeDb", -30.0f }, { "duckThresholdDb", -35.0f }, { "duckAttackMs", 55.0f },
-    { "duckReleaseMs", 420.0f }, { "link", 0.0f },
+    {"program", 2.0f},
+    {"lowpass", 4.0f},
+    {"delay", 123.0f},
+    {"ampl", 3.0f},
+    {"lf", 12.0f},
+    {"rt", 5.0f},
+    {"hf", 2.0f},
+    {"mix", 0.35f},
+    {"pan", -0.4f},
+    {"stereoWidth", 160.0f},
+    {"inputGain", 0.6f},
+    {"outputGain", 0.8f},
+    {"transformer", 0.0f},
+    {"trueStereo", 1.0f},
+    {"sixteenBit", 0.0f},
+    {"duckEnabled", 1.0f},
+    {"duckRangeDb", -30.0f},
+    {"duckThresholdDb", -35.0f},
+    {"duckAttackMs", 55.0f},
+    {"duckReleaseMs", 420.0f},
+    {"link", 0.0f},
 };
 } // namespace
 
@@ -68,7 +83,7 @@ TEST (HostState, SavedStateRestoresIntoAFreshInstance)
 
     auto second = load();
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
+    second->setStateInformation (state.getData(), (int)state.getSize());
 
     for (const auto& s : settings)
     {
@@ -94,12 +109,12 @@ TEST (HostState, GarbageStateChangesNothing)
     const float before = rt->getValue();
 
     const char garbage[] = "VC2!\x40\x00\x00\x00<NOTSTATE/>";
-    plugin->setStateInformation (garbage, (int) sizeof (garbage));
+    plugin->setStateInformation (garbage, (int)sizeof (garbage));
     std::vector<char> noise (300);
     juce::Random random (9);
     for (auto& c : noise)
-        c = (char) random.nextInt (256);
-    plugin->setStateInformation (noise.data(), (int) noise.size());
+        c = (char)random.nextInt (256);
+    plugin->setStateInformation (noise.data(), (int)noise.size());
 
     EXPECT_EQ (rt->getValue(), before);
 }

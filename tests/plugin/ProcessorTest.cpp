@@ -681,7 +681,7 @@ std::uint64_t processorFingerprint (int config)
     setLayout (p, AudioChannelSet::stereo(), AudioChannelSet::stereo());
     if (config >= 1)
     {
-        setParam (p, "program", (float) (config % 5));
+        setParam (p, "program", (float)(config % 5));
         setParam (p, "stereoWidth", 150.0f);
         setParam (p, "mix", 0.6f);
         setParam (p, "pan", 0.3f);
@@ -720,7 +720,7 @@ TEST (ProcessorGolden, OutputIsUnchanged)
         const auto value = processorFingerprint (config);
         if (print)
         {
-            std::printf ("    { %d, 0x%016llxull },\n", config, (unsigned long long) value);
+            std::printf ("    { %d, 0x%016llxull },\n", config, (unsigned long long)value);
             continue;
         }
         bool found = false;

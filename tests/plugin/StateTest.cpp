@@ -35,7 +35,7 @@ juce::MemoryBlock blobOf (const juce::String& text, std::optional<int> lengthFie
     juce::MemoryBlock blob;
     juce::MemoryOutputStream out (blob, false);
     out.writeInt (0x21324356);
-    out.writeInt (lengthField.value_or ((int) text.getNumBytesAsUTF8()));
+    out.writeInt (lengthField.value_or ((int)text.getNumBytesAsUTF8()));
     out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
     out.writeByte (0);
     out.flush();
@@ -44,17 +44,19 @@ juce::MemoryBlock blobOf (const juce::String& text, std::optional<int> lengthFie
 
 void restore (SolvaneProcessor& p, const juce::MemoryBlock& blob)
 {
-    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    p.setStateInformation (blob.getData(), (int)blob.getSize());
 }
 
 juce::String textOf (const juce::MemoryBlock& blob)
 {
-    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int)blob.getSize() - 9);
 }
 
-const char* const allIds[] = { "program", "lowpass", "delay", "ampl", "lf", "rt", "hf", "mix", "pan", "stereoWidth",
-                               "inputGain", "outputGain", "power", "link", "transformer", "trueStereo", "sixteenBit",
-                               "duckEnabled", "duckRangeDb", "duckThresholdDb", "duckAttackMs", "duckReleaseMs" };
+const char* const allIds[] = {"program",      "lowpass",      "delay",       "ampl",        "lf",
+                              "rt",           "hf",           "mix",         "pan",         "stereoWidth",
+                              "inputGain",    "outputGain",   "power",       "link",        "transformer",
+                              "trueStereo",   "sixteenBit",   "duckEnabled", "duckRangeDb", "duckThresholdDb",
+                              "duckAttackMs", "duckReleaseMs"};
 } // namespace
 
 TEST (State, BlobIsJuceBinaryXmlInTheDefaultTextFormat)
@@ -64,13 +66,14 @@ TEST (State, BlobIsJuceBinaryXmlInTheDefaultTextFormat)
     ASSERT_GT (blob.getSize(), 9u);
     const auto* bytes = static_cast<const unsigned char*> (blob.getData());
     EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
-    const auto length = (juce::uint32) bytes[4] | ((juce::uint32) bytes[5] << 8) | ((juce::uint32) bytes[6] << 16)
-                        | ((juce::uint32) bytes[7] << 24);
+    const auto length = (juce::uint32)bytes[4] | ((juce::uint32)bytes[5] << 8) | ((juce::uint32)bytes[6] << 16) |
+                        ((juce::uint32)bytes[7] << 24);
     EXPECT_EQ (length, blob.getSize() - 9);
     EXPECT_EQ (bytes[blob.getSize() - 1], 0);
 
     const auto text = textOf (blob);
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<STATE")) << text.substring (0, 80);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<STATE"))
+        << text.substring (0, 80);
     EXPECT_TRUE (text.contains ("\r\n  <PARAM"));
     EXPECT_FALSE (text.containsChar ('\n') && text.replace ("\r\n", "").containsChar ('\n'));
 
@@ -87,7 +90,7 @@ TEST (State, BlobIsJuceBinaryXmlInTheDefaultTextFormat)
 TEST (State, SavingLeavesTheLiveTreeAlone)
 {
     SolvaneProcessor p;
-    (void) save (p);
+    (void)save (p);
     EXPECT_FALSE (p.parameters.state.hasProperty (sv::params::stateVersionProperty));
     EXPECT_FALSE (p.parameters.state.getChildWithName (UiProps::node).isValid());
 }
@@ -95,7 +98,7 @@ TEST (State, SavingLeavesTheLiveTreeAlone)
 TEST (State, RoundTripBringsEverythingBack)
 {
     SolvaneProcessor a;
-    const float values[] = { 3, 2, 456, 6, 14, 11, 3, 0.25f, 0.7f, 40, 0.3f, 0.9f, 0, 0, 0, 1, 0, 1, -45, -60, 120, 850 };
+    const float values[] = {3, 2, 456, 6, 14, 11, 3, 0.25f, 0.7f, 40, 0.3f, 0.9f, 0, 0, 0, 1, 0, 1, -45, -60, 120, 850};
     for (size_t i = 0; i < std::size (allIds); ++i)
         setPlain (a, allIds[i], values[i]);
     a.setMeterCal (4);
@@ -111,8 +114,8 @@ TEST (State, RoundTripBringsEverythingBack)
     EXPECT_EQ (b.meterCalIndex.load(), 4);
     EXPECT_EQ (b.fullScaleGain.load(), 0.56300855f);
     const auto restoredUi = b.parameters.state.getChildWithName (UiProps::node);
-    EXPECT_EQ ((int) restoredUi.getProperty (UiProps::width), 1800);
-    EXPECT_TRUE ((bool) restoredUi.getProperty (UiProps::tooltipsOn));
+    EXPECT_EQ ((int)restoredUi.getProperty (UiProps::width), 1800);
+    EXPECT_TRUE ((bool)restoredUi.getProperty (UiProps::tooltipsOn));
     EXPECT_EQ (b.presetManager.currentName(), "L Very Large");
 }
 
@@ -125,12 +128,12 @@ TEST (State, UnreadableBlobsChangeNothing)
     const auto good = save (p);
 
     std::vector<juce::MemoryBlock> bad;
-    bad.emplace_back (good.getData(), 8);                     // header only
-    bad.push_back (blobOf ("<STATE/>", 0));                    // length 0
-    bad.push_back (blobOf ("<STATE/>", -5));                   // negative length
+    bad.emplace_back (good.getData(), 8);    // header only
+    bad.push_back (blobOf ("<STATE/>", 0));  // length 0
+    bad.push_back (blobOf ("<STATE/>", -5)); // negative length
     bad.push_back (blobOf ("this is not xml"));
-    bad.push_back (blobOf ("<OTHER stateVersion=\"2\"/>"));   // wrong root
-    bad.push_back (blobOf (""));                               // empty text
+    bad.push_back (blobOf ("<OTHER stateVersion=\"2\"/>")); // wrong root
+    bad.push_back (blobOf (""));                            // empty text
     auto wrongMagic = good;
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
     bad.push_back (wrongMagic);
@@ -185,7 +188,7 @@ TEST (State, RestoredCalibrationIsClamped)
     {
         const char* meterCal;
         int index;
-    } cases[] = { { "9", 5 }, { "-3", 0 }, { "1", 1 } };
+    } cases[] = {{"9", 5}, {"-3", 0}, {"1", 1}};
     for (const auto& c : cases)
     {
         SolvaneProcessor p;
@@ -209,7 +212,7 @@ TEST (State, OlderStatesGainTheDuckerAtItsDefaults)
     EXPECT_EQ (plainValue (p, "duckThresholdDb"), -20.0f);
     EXPECT_EQ (plainValue (p, "duckAttackMs"), 10.0f);
     EXPECT_EQ (plainValue (p, "duckReleaseMs"), 200.0f);
-    EXPECT_EQ ((int) p.parameters.state.getProperty (sv::params::stateVersionProperty), 2);
+    EXPECT_EQ ((int)p.parameters.state.getProperty (sv::params::stateVersionProperty), 2);
 
     restore (p, blobOf ("<STATE stateVersion=\"1\"><PARAM id=\"duckRangeDb\" value=\"-30\"/></STATE>"));
     EXPECT_EQ (plainValue (p, "duckRangeDb"), -30.0f);
@@ -218,7 +221,7 @@ TEST (State, OlderStatesGainTheDuckerAtItsDefaults)
     // A later layout is read as it is; what it lacks reads as missing, as in any state.
     restore (p, blobOf ("<STATE stateVersion=\"3\"><PARAM id=\"rt\" value=\"9\"/></STATE>"));
     EXPECT_EQ (plainValue (p, "rt"), 9.0f);
-    EXPECT_EQ ((int) p.parameters.state.getProperty (sv::params::stateVersionProperty), 3);
+    EXPECT_EQ ((int)p.parameters.state.getProperty (sv::params::stateVersionProperty), 3);
 }
 
 TEST (State, NonFiniteValuesReadAsMissing)
@@ -243,8 +246,8 @@ TEST (State, SetMeterCalStoresTheClampedIndex)
     p.setMeterCal (4);
     EXPECT_EQ (p.meterCalIndex.load(), 4);
     EXPECT_EQ (p.fullScaleGain.load(), 0.56300855f);
-    EXPECT_EQ ((int) p.parameters.state.getChildWithName (UiProps::node).getProperty (UiProps::meterCal), 4);
+    EXPECT_EQ ((int)p.parameters.state.getChildWithName (UiProps::node).getProperty (UiProps::meterCal), 4);
     p.setMeterCal (7);
     EXPECT_EQ (p.meterCalIndex.load(), 5);
-    EXPECT_EQ ((int) p.parameters.state.getChildWithName (UiProps::node).getProperty (UiProps::meterCal), 5);
+    EXPECT_EQ ((int)p.parameters.state.getChildWithName (UiProps::node).getProperty (UiProps::meterCal), 5);
 }

@@ -1,7 +1,7 @@
-#include "support/ParameterHost.h"
 #include "params/Program.h"
 #include "presets/FactoryPresetTable.h"
 #include "presets/PresetManager.h"
+#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 

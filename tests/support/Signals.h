@@ -16,8 +16,8 @@ struct StereoBuffers
 /** One block through a core: the whole input in one call. */
 inline StereoBuffers runCore (sv::dsp::ProgramCore& core, const std::vector<float>& in)
 {
-    StereoBuffers out { std::vector<float> (in.size()), std::vector<float> (in.size()) };
-    core.process (in.data(), out.left.data(), out.right.data(), (int) in.size());
+    StereoBuffers out{std::vector<float> (in.size()), std::vector<float> (in.size())};
+    core.process (in.data(), out.left.data(), out.right.data(), (int)in.size());
     return out;
 }
 
