@@ -196,6 +196,15 @@ template <NCore::Storage storage> void NCore::run (const float* in, float* outL,
     for (size_t k = 0; k < 6; ++k)
         directRead[k] = (std::uint32_t)directDelay[k] + b;
 
+#if defined(__SSE2__)
+    __m128d tapGains[27];
+    for (size_t j = 0; j < taps; ++j)
+        tapGains[j] = _mm_setr_pd (tapGainL[j], tapGainR[j]);
+    const __m128d gLanes = _mm_set1_pd (g);
+    const __m128d sideReciprocal = _mm_setr_pd (scales[1].reciprocal, scales[2].reciprocal);
+    const __m128d sideStep = _mm_setr_pd (scales[1].step, scales[2].step);
+#endif
+
     // Each chunk runs in passes over its samples (input side, taps and tail, kernel), so that
     // the independent work of neighbouring samples overlaps. The direct taps are read in the
     // first pass: the input ring is shorter than a chunk beyond its longest read.
@@ -227,25 +236,48 @@ template <NCore::Storage storage> void NCore::run (const float* in, float* outL,
         for (int s = 0; s < count; ++s)
         {
             const auto p = (first + (std::uint32_t)s) & 16383u;
-            double sumL = 0.0, sumR = 0.0;
-            for (size_t j = 0; j < taps; ++j)
-            {
-                sumL += tapGainL[j] * line (p, readL[j]);
-                sumR += tapGainR[j] * line (p, readR[j]);
-            }
-
             double yL, yR;
+#if defined(__SSE2__)
+            // Left and right as the two lanes of one sum and one all-pass.
+            if constexpr (storage != Storage::rounded)
             {
-                const double r = apLeft[(p - apLeftDelay) & 255u];
-                const float v = put (sumL - g * r, 1);
-                apLeft[p & 255u] = v;
-                yL = v * g + r;
+                __m128d sum = _mm_setzero_pd();
+                for (size_t j = 0; j < taps; ++j)
+                    sum = _mm_add_pd (sum,
+                                      _mm_mul_pd (tapGains[j], _mm_setr_pd (line (p, readL[j]), line (p, readR[j]))));
+                const __m128d r = _mm_setr_pd (apLeft[(p - apLeftDelay) & 255u], apRight[(p - apRightDelay) & 255u]);
+                __m128d v = _mm_sub_pd (sum, _mm_mul_pd (gLanes, r));
+                if constexpr (storage == Storage::truncated)
+                    v = truncateToStep2 (v, sideReciprocal, sideStep);
+                const __m128 stored = _mm_cvtpd_ps (v);
+                apLeft[p & 255u] = _mm_cvtss_f32 (stored);
+                apRight[p & 255u] = _mm_cvtss_f32 (_mm_shuffle_ps (stored, stored, 1));
+                const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (stored), gLanes), r);
+                yL = _mm_cvtsd_f64 (y);
+                yR = _mm_cvtsd_f64 (_mm_unpackhi_pd (y, y));
             }
+            else
+#endif
             {
-                const double r = apRight[(p - apRightDelay) & 255u];
-                const float v = put (sumR - g * r, 2);
-                apRight[p & 255u] = v;
-                yR = v * g + r;
+                double sumL = 0.0, sumR = 0.0;
+                for (size_t j = 0; j < taps; ++j)
+                {
+                    sumL += tapGainL[j] * line (p, readL[j]);
+                    sumR += tapGainR[j] * line (p, readR[j]);
+                }
+
+                {
+                    const double r = apLeft[(p - apLeftDelay) & 255u];
+                    const float v = put (sumL - g * r, 1);
+                    apLeft[p & 255u] = v;
+                    yL = v * g + r;
+                }
+                {
+                    const double r = apRight[(p - apRightDelay) & 255u];
+                    const float v = put (sumR - g * r, 2);
+                    apRight[p & 255u] = v;
+                    yR = v * g + r;
+                }
             }
 
             if (tailOn)
