@@ -409,71 +409,110 @@ template <SCore::Storage storage> void SCore::run (const float* in, float* outL,
         };
 #if defined(__SSE2__)
         // Two cells with the same number of sections run as the two lanes of one pass.
-        const auto runPair = [&]<int inUse> (std::size_t j)
+        const auto runPairs = [&]<int inUse, int pairs> (std::size_t j)
         {
-            const Cell& cell0 = set.cells[j];
-            const Cell& cell1 = set.cells[j + 1];
-            float* const line0 = lines[j];
-            float* const line1 = lines[j + 1];
-            const auto delay0 = (std::uint32_t)delays[j];
-            const auto delay1 = (std::uint32_t)delays[j + 1];
-            const __m128d gain = _mm_setr_pd (cell0.gain, cell1.gain);
             const __m128d reciprocal = _mm_set1_pd (cellScale.reciprocal);
             const __m128d step = _mm_set1_pd (cellScale.step);
-            __m128d b0[inUse], b1[inUse], a1[inUse], state[inUse];
-            for (int k = 0; k < inUse; ++k)
+            float* line0[pairs];
+            float* line1[pairs];
+            std::uint32_t delay0[pairs], delay1[pairs];
+            __m128d gain[pairs], b0[pairs][inUse], b1[pairs][inUse], a1[pairs][inUse], state[pairs][inUse];
+            for (int p = 0; p < pairs; ++p)
             {
-                const auto& s0 = cell0.sections[(std::size_t)k];
-                const auto& s1 = cell1.sections[(std::size_t)k];
-                b0[k] = _mm_setr_pd (s0.b0, s1.b0);
-                b1[k] = _mm_setr_pd (s0.b1, s1.b1);
-                a1[k] = _mm_setr_pd (s0.a1, s1.a1);
-                state[k] = _mm_setr_pd (sectionState[j][(std::size_t)k], sectionState[j + 1][(std::size_t)k]);
+                const std::size_t c0 = j + 2 * (std::size_t)p;
+                const Cell& cell0 = set.cells[c0];
+                const Cell& cell1 = set.cells[c0 + 1];
+                line0[p] = lines[c0];
+                line1[p] = lines[c0 + 1];
+                delay0[p] = (std::uint32_t)delays[c0];
+                delay1[p] = (std::uint32_t)delays[c0 + 1];
+                gain[p] = _mm_setr_pd (cell0.gain, cell1.gain);
+                for (int k = 0; k < inUse; ++k)
+                {
+                    const auto& s0 = cell0.sections[(std::size_t)k];
+                    const auto& s1 = cell1.sections[(std::size_t)k];
+                    b0[p][k] = _mm_setr_pd (s0.b0, s1.b0);
+                    b1[p][k] = _mm_setr_pd (s0.b1, s1.b1);
+                    a1[p][k] = _mm_setr_pd (s0.a1, s1.a1);
+                    state[p][k] = _mm_setr_pd (sectionState[c0][(std::size_t)k], sectionState[c0 + 1][(std::size_t)k]);
+                }
             }
             auto q = w;
             for (int i = 0; i < count; ++i)
             {
-                __m128d t = _mm_setr_pd (line0[(q - delay0) & cellMask], line1[(q - delay1) & cellMask]);
-                if constexpr (!quantised)
-                    t = _mm_mul_pd (t, gain);
-                for (int k = 0; k < inUse; ++k)
+                const __m128d y3 = _mm_set1_pd (diffused[i]);
+                for (int p = 0; p < pairs; ++p)
                 {
-                    __m128d y = _mm_add_pd (_mm_mul_pd (b0[k], t), state[k]);
+                    __m128d t =
+                        _mm_setr_pd (line0[p][(q - delay0[p]) & cellMask], line1[p][(q - delay1[p]) & cellMask]);
+                    if constexpr (!quantised)
+                        t = _mm_mul_pd (t, gain[p]);
+                    for (int k = 0; k < inUse; ++k)
+                    {
+                        __m128d y = _mm_add_pd (_mm_mul_pd (b0[p][k], t), state[p][k]);
+                        if constexpr (quantised)
+                            y = truncateToStep2 (y, reciprocal, step);
+                        state[p][k] = _mm_sub_pd (_mm_mul_pd (b1[p][k], t), _mm_mul_pd (a1[p][k], y));
+                        t = y;
+                    }
+                    __m128d v = _mm_add_pd (t, y3);
                     if constexpr (quantised)
-                        y = truncateToStep2 (y, reciprocal, step);
-                    state[k] = _mm_sub_pd (_mm_mul_pd (b1[k], t), _mm_mul_pd (a1[k], y));
-                    t = y;
+                        v = truncateToStep2 (v, reciprocal, step);
+                    line0[p][q & cellMask] = (float)_mm_cvtsd_f64 (v);
+                    line1[p][q & cellMask] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
                 }
-                __m128d v = _mm_add_pd (t, _mm_set1_pd (diffused[i]));
-                if constexpr (quantised)
-                    v = truncateToStep2 (v, reciprocal, step);
-                line0[q & cellMask] = (float)_mm_cvtsd_f64 (v);
-                line1[q & cellMask] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
                 q = (q + 1) & cellMask;
             }
-            for (int k = 0; k < inUse; ++k)
-            {
-                _mm_storel_pd (&sectionState[j][(std::size_t)k], state[k]);
-                _mm_storeh_pd (&sectionState[j + 1][(std::size_t)k], state[k]);
-            }
+            for (int p = 0; p < pairs; ++p)
+                for (int k = 0; k < inUse; ++k)
+                {
+                    const std::size_t c0 = j + 2 * (std::size_t)p;
+                    _mm_storel_pd (&sectionState[c0][(std::size_t)k], state[p][k]);
+                    _mm_storeh_pd (&sectionState[c0 + 1][(std::size_t)k], state[p][k]);
+                }
         };
 #endif
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            const int inUse = set.cells[j].count;
+        bool paired[4] = {false, false, false, false};
+        std::size_t next = 0;
 #if defined(__SSE2__)
-            if (storage != Storage::rounded && j % 2 == 0 && set.cells[j + 1].count == inUse)
+        if constexpr (storage != Storage::rounded)
+        {
+            // With the same number of sections in every cell, both pairs run in one pass.
+            const int inUse = set.cells[0].count;
+            const bool alike =
+                set.cells[1].count == inUse && set.cells[2].count == inUse && set.cells[3].count == inUse;
+            if (alike)
             {
                 if (inUse == 1)
-                    runPair.template operator()<1> (j);
+                    runPairs.template operator()<1, 2> (0);
                 else if (inUse == 2)
-                    runPair.template operator()<2> (j);
+                    runPairs.template operator()<2, 2> (0);
                 else
-                    runPair.template operator()<3> (j);
-                ++j;
-                continue;
+                    runPairs.template operator()<3, 2> (0);
+                next = 4;
             }
+            else
+            {
+                for (std::size_t j = 0; j < 4; j += 2)
+                    if (set.cells[j].count == set.cells[j + 1].count)
+                    {
+                        const int pairInUse = set.cells[j].count;
+                        if (pairInUse == 1)
+                            runPairs.template operator()<1, 1> (j);
+                        else if (pairInUse == 2)
+                            runPairs.template operator()<2, 1> (j);
+                        else
+                            runPairs.template operator()<3, 1> (j);
+                        paired[j] = paired[j + 1] = true;
+                    }
+            }
+        }
 #endif
+        for (std::size_t j = next; j < 4; ++j)
+        {
+            if (paired[j])
+                continue;
+            const int inUse = set.cells[j].count;
             if (inUse == 1)
                 runCell.template operator()<1> (j);
             else if (inUse == 2)
