@@ -73,7 +73,7 @@ public:
     double quantise (double x, int node) const noexcept
     {
         const auto& scale = nodeScale[(unsigned)node & (nodeCount - 1)];
-        if (rounding == 1) [[likely]]
+        if (rounding != 0 && rounding != 2) [[likely]]
             return truncateToStep (x, scale);
         const double u = x * scale.reciprocal;
         double q = rounding == 0 ? std::floor (u + 1e-9) : std::floor (u + 0.5);

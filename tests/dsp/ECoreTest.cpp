@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -473,5 +475,54 @@ TEST (ECore, TailDecaysToExactSilence)
         const auto out = run (core, std::vector<float> (4096, 0.0f));
         EXPECT_EQ (out.left, std::vector<float> (4096, 0.0f)) << sixteenBit;
         EXPECT_EQ (out.right, std::vector<float> (4096, 0.0f)) << sixteenBit;
+    }
+}
+
+TEST (ECoreLanes, OneLanePathMatchesTwoLanePathBitForBit)
+{
+    // Rounding rule 3 truncates like rule 1 but takes the one-lane path of the 16-bit network.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<float> in (6000);
+    for (auto& v : in)
+        v = noise (rng);
+    for (const auto& settings : std::vector<sv::dsp::Settings>{[]
+                                                               {
+                                                                   sv::dsp::Settings s;
+                                                                   s.sixteenBit = true;
+                                                                   return s;
+                                                               }(),
+                                                               []
+                                                               {
+                                                                   sv::dsp::Settings s;
+                                                                   s.sixteenBit = true;
+                                                                   s.lf = 0.2;
+                                                                   s.rt = 4.0;
+                                                                   s.hf = 0.3;
+                                                                   return s;
+                                                               }()})
+    {
+        sv::dsp::ECore twoLanes;
+        sv::dsp::ECore oneLane;
+        oneLane.rounding = 3;
+        for (auto* core : {&twoLanes, &oneLane})
+        {
+            core->setStorageFullScale ((double)0.35523435f);
+            core->prepare();
+            core->setSettings (settings);
+            core->setAdvance (40);
+        }
+        std::vector<float> l1 (in.size()), r1 (in.size()), l2 (in.size()), r2 (in.size());
+        for (size_t i = 0; i < in.size(); i += 300)
+        {
+            const int n = (int)std::min<size_t> (300, in.size() - i);
+            twoLanes.process (in.data() + i, l1.data() + i, r1.data() + i, n);
+            oneLane.process (in.data() + i, l2.data() + i, r2.data() + i, n);
+        }
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (l1[i]), std::bit_cast<std::uint32_t> (l2[i])) << i;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (r1[i]), std::bit_cast<std::uint32_t> (r2[i])) << i;
+        }
     }
 }

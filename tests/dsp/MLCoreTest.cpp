@@ -1,13 +1,13 @@
-#include "dsp/MLCore.h"
 #include "dsp/FloatControl.h"
+#include "dsp/MLCore.h"
 #include "dsp/MLTables.h"
-
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -691,5 +691,105 @@ TEST (MLCoreProcess, LongestSettingDecaysInBothModes)
         }
         // dc x rt = 38.9 s at DC: about 88 dB from the second second to the last.
         EXPECT_LT (energy.back(), energy[1] * 1e-6) << "16-bit " << sixteenBit;
+    }
+}
+
+TEST (MLCoreLanesM, OneLanePathMatchesTwoLanePathBitForBit)
+{
+    // Rounding rule 3 truncates like rule 1 but takes the one-lane path of the 16-bit network.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<float> in (6000);
+    for (auto& v : in)
+        v = noise (rng);
+    for (const auto& settings : std::vector<sv::dsp::Settings>{[]
+                                                               {
+                                                                   sv::dsp::Settings s;
+                                                                   s.sixteenBit = true;
+                                                                   s.program = 1;
+                                                                   return s;
+                                                               }(),
+                                                               []
+                                                               {
+                                                                   sv::dsp::Settings s;
+                                                                   s.sixteenBit = true;
+                                                                   s.program = 1;
+                                                                   s.lf = 0.3;
+                                                                   s.rt = 5.0;
+                                                                   s.hf = 0.5;
+                                                                   return s;
+                                                               }()})
+    {
+        sv::dsp::MLCore twoLanes (1);
+        sv::dsp::MLCore oneLane (1);
+        oneLane.rounding = 3;
+        for (auto* core : {&twoLanes, &oneLane})
+        {
+            core->setStorageFullScale ((double)0.35523435f);
+            core->prepare();
+            core->setSettings (settings);
+        }
+        std::vector<float> l1 (in.size()), r1 (in.size()), l2 (in.size()), r2 (in.size());
+        for (size_t i = 0; i < in.size(); i += 300)
+        {
+            const int n = (int)std::min<size_t> (300, in.size() - i);
+            twoLanes.process (in.data() + i, l1.data() + i, r1.data() + i, n);
+            oneLane.process (in.data() + i, l2.data() + i, r2.data() + i, n);
+        }
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (l1[i]), std::bit_cast<std::uint32_t> (l2[i])) << i;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (r1[i]), std::bit_cast<std::uint32_t> (r2[i])) << i;
+        }
+    }
+}
+
+TEST (MLCoreLanesL, OneLanePathMatchesTwoLanePathBitForBit)
+{
+    // Rounding rule 3 truncates like rule 1 but takes the one-lane path of the 16-bit network.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<float> in (6000);
+    for (auto& v : in)
+        v = noise (rng);
+    for (const auto& settings : std::vector<sv::dsp::Settings>{[]
+                                                               {
+                                                                   sv::dsp::Settings s;
+                                                                   s.sixteenBit = true;
+                                                                   s.program = 2;
+                                                                   return s;
+                                                               }(),
+                                                               []
+                                                               {
+                                                                   sv::dsp::Settings s;
+                                                                   s.sixteenBit = true;
+                                                                   s.program = 2;
+                                                                   s.lf = 0.3;
+                                                                   s.rt = 5.0;
+                                                                   s.hf = 0.5;
+                                                                   return s;
+                                                               }()})
+    {
+        sv::dsp::MLCore twoLanes (2);
+        sv::dsp::MLCore oneLane (2);
+        oneLane.rounding = 3;
+        for (auto* core : {&twoLanes, &oneLane})
+        {
+            core->setStorageFullScale ((double)0.35523435f);
+            core->prepare();
+            core->setSettings (settings);
+        }
+        std::vector<float> l1 (in.size()), r1 (in.size()), l2 (in.size()), r2 (in.size());
+        for (size_t i = 0; i < in.size(); i += 300)
+        {
+            const int n = (int)std::min<size_t> (300, in.size() - i);
+            twoLanes.process (in.data() + i, l1.data() + i, r1.data() + i, n);
+            oneLane.process (in.data() + i, l2.data() + i, r2.data() + i, n);
+        }
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (l1[i]), std::bit_cast<std::uint32_t> (l2[i])) << i;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (r1[i]), std::bit_cast<std::uint32_t> (r2[i])) << i;
+        }
     }
 }

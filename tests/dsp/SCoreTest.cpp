@@ -1,17 +1,19 @@
+#include "SCoreTestData.h"
 #include "dsp/SCore.h"
 #include "dsp/SCoreTables.h"
 #include "params/Levers.h"
-
-#include "SCoreTestData.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 using sv::dsp::SCore;
@@ -452,4 +454,61 @@ TEST (SCoreLaw, EveryLoopGainBelowOneForAllLeverCombinations)
                 }
             }
     EXPECT_GT (worst, 0.5);
+}
+
+TEST (SCoreLanes, OneLanePathMatchesTwoLanePathBitForBit)
+{
+    // Rounding rule 3 truncates like rule 1 but takes the one-lane path of the 16-bit network.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<float> in (6000);
+    for (auto& v : in)
+        v = noise (rng);
+    for (const auto& settings : std::vector<sv::dsp::Settings>{[]
+                                                               {
+                                                                   sv::dsp::Settings s;
+                                                                   s.sixteenBit = true;
+                                                                   return s;
+                                                               }(),
+                                                               []
+                                                               {
+                                                                   sv::dsp::Settings s;
+                                                                   s.sixteenBit = true;
+                                                                   s.lf = 0.15;
+                                                                   s.rt = 3.0;
+                                                                   s.hf = 0.4;
+                                                                   return s;
+                                                               }(),
+                                                               []
+                                                               {
+                                                                   sv::dsp::Settings s;
+                                                                   s.sixteenBit = true;
+                                                                   s.lf = 1.8;
+                                                                   s.rt = 0.3;
+                                                                   s.hf = 1.0;
+                                                                   return s;
+                                                               }()})
+    {
+        sv::dsp::SCore twoLanes;
+        sv::dsp::SCore oneLane;
+        oneLane.rounding = 3;
+        for (auto* core : {&twoLanes, &oneLane})
+        {
+            core->setStorageFullScale ((double)0.35523435f);
+            core->prepare();
+            core->setSettings (settings);
+        }
+        std::vector<float> l1 (in.size()), r1 (in.size()), l2 (in.size()), r2 (in.size());
+        for (size_t i = 0; i < in.size(); i += 300)
+        {
+            const int n = (int)std::min<size_t> (300, in.size() - i);
+            twoLanes.process (in.data() + i, l1.data() + i, r1.data() + i, n);
+            oneLane.process (in.data() + i, l2.data() + i, r2.data() + i, n);
+        }
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (l1[i]), std::bit_cast<std::uint32_t> (l2[i])) << i;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (r1[i]), std::bit_cast<std::uint32_t> (r2[i])) << i;
+        }
+    }
 }
