@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sv::dsp
 {
 namespace
@@ -63,6 +67,42 @@ void OutputNoise::reset()
 
 void OutputNoise::process (float* left, float* right, int n) noexcept
 {
+#if defined(__SSE2__)
+    if (left != nullptr && right != nullptr)
+    {
+        // Left in lane 0, right in lane 1: each lane is the one-channel arithmetic.
+        __m128i x = _mm_set_epi32 (0, 0, (int)seed[1], (int)seed[0]);
+        __m128d z1 = _mm_set_pd (stateRight[0], stateLeft[0]);
+        __m128d z2 = _mm_set_pd (stateRight[1], stateLeft[1]);
+        const __m128d scale = _mm_set1_pd (4.656612873077393e-10);
+        const __m128d vb0 = _mm_set1_pd (b0);
+        const __m128d vb1 = _mm_set1_pd (b1);
+        const __m128d vb2 = _mm_set1_pd (b2);
+        const __m128d va1 = _mm_set1_pd (a1);
+        const __m128d va2 = _mm_set1_pd (a2);
+        const __m128d vgain = _mm_set1_pd (gain);
+        for (int i = 0; i < n; ++i)
+        {
+            x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 13));
+            x = _mm_xor_si128 (x, _mm_srli_epi32 (x, 17));
+            x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 5));
+            const __m128d u = _mm_mul_pd (_mm_cvtepi32_pd (x), scale);
+            const __m128d y = _mm_add_pd (_mm_mul_pd (vb0, u), z1);
+            z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (vb1, u), _mm_mul_pd (va1, y)), z2);
+            z2 = _mm_sub_pd (_mm_mul_pd (vb2, u), _mm_mul_pd (va2, y));
+            const __m128 f = _mm_cvtpd_ps (_mm_mul_pd (y, vgain));
+            left[i] += _mm_cvtss_f32 (f);
+            right[i] += _mm_cvtss_f32 (_mm_shuffle_ps (f, f, 1));
+        }
+        seed[0] = (std::uint32_t)_mm_cvtsi128_si32 (x);
+        seed[1] = (std::uint32_t)_mm_cvtsi128_si32 (_mm_shuffle_epi32 (x, 1));
+        _mm_storel_pd (&stateLeft[0], z1);
+        _mm_storeh_pd (&stateRight[0], z1);
+        _mm_storel_pd (&stateLeft[1], z2);
+        _mm_storeh_pd (&stateRight[1], z2);
+        return;
+    }
+#endif
     float* channels[2] = {left, right};
     std::array<double, 2>* states[2] = {&stateLeft, &stateRight};
     for (int ch = 0; ch < 2; ++ch)

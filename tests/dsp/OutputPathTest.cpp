@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -342,6 +343,32 @@ TEST (OutputNoise, ResetRepeatsAndChannelsDiffer)
     EXPECT_EQ (a1, a2);
     EXPECT_EQ (b1, b2);
     EXPECT_NE (a1, b1);
+}
+
+TEST (OutputNoise, BothChannelsTogetherEqualEachAlone)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        OutputNoise both, alone;
+        both.prepare (rate);
+        alone.prepare (rate);
+        both.setFullScale (0.35523435f);
+        alone.setFullScale (0.35523435f);
+        std::vector<float> l1 = ramp (3000, 1e-4f), r1 = ramp (3000, -1e-4f);
+        std::vector<float> l2 = l1, r2 = r1;
+        for (int start = 0, n = 1; start < 3000; start += n, n = n % 700 + 37)
+        {
+            const int count = std::min (n, 3000 - start);
+            both.process (l1.data() + start, r1.data() + start, count);
+            alone.process (l2.data() + start, nullptr, count);
+            alone.process (nullptr, r2.data() + start, count);
+        }
+        EXPECT_EQ (l1, l2) << rate;
+        EXPECT_EQ (r1, r2) << rate;
+        EXPECT_EQ (both.seed, alone.seed);
+        EXPECT_EQ (both.stateLeft, alone.stateLeft);
+        EXPECT_EQ (both.stateRight, alone.stateRight);
+    }
 }
 
 TEST (OutputNoise, FullScale)
