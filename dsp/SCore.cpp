@@ -12,6 +12,8 @@ namespace sv::dsp
 namespace
 {
 constexpr std::uint32_t cellMask = 2047;
+/** Copies of a cell line's first samples after its end, so that four neighbouring taps read as one run. */
+constexpr std::size_t cellPadding = 3;
 constexpr std::uint32_t allpass1Mask = 31;
 constexpr std::uint32_t allpass2Mask = 127;
 constexpr std::uint32_t allpass3Mask = 255;
@@ -58,7 +60,7 @@ SCore::SCore() { coefs = law (1.0, 1.0, 1.0); }
 void SCore::prepare()
 {
     for (auto& line : cellLine)
-        line.assign (cellMask + 1, 0.0f);
+        line.assign (cellMask + 1 + cellPadding, 0.0f);
     allpass1.assign (allpass1Mask + 1, 0.0f);
     allpass2.assign (allpass2Mask + 1, 0.0f);
     allpass3.assign (allpass3Mask + 1, 0.0f);
@@ -298,6 +300,40 @@ double tapSum (const float* const* lines, std::uint32_t w, std::index_sequence<k
      ...);
     return sum;
 }
+
+#if defined(__SSE2__)
+/** tapSum for the four samples from w on, two per lane pair; every sum keeps its order.
+    Reads up to cellPadding samples past the end of a line. */
+template <const std::array<SCore::Tap, 20>& taps, std::size_t k>
+[[gnu::always_inline]] inline void addTap4 (const float* const* lines, std::uint32_t w, __m128d& a, __m128d& b)
+{
+    constexpr SCore::Tap tap = taps[k];
+    const __m128 v = _mm_loadu_ps (lines[tap.cell] + ((w - (std::uint32_t)tap.delay) & cellMask));
+    const __m128d lo = _mm_cvtps_pd (v);
+    const __m128d hi = _mm_cvtps_pd (_mm_movehl_ps (v, v));
+    if constexpr (tap.negative)
+    {
+        a = _mm_sub_pd (a, lo);
+        b = _mm_sub_pd (b, hi);
+    }
+    else
+    {
+        a = _mm_add_pd (a, lo);
+        b = _mm_add_pd (b, hi);
+    }
+}
+
+template <const std::array<SCore::Tap, 20>& taps, std::size_t... k>
+[[gnu::always_inline]] inline void tapSum4 (const float* const* lines, std::uint32_t w, __m128d& sum01, __m128d& sum23,
+                                            std::index_sequence<k...>)
+{
+    __m128d a = _mm_setzero_pd();
+    __m128d b = _mm_setzero_pd();
+    (addTap4<taps, k> (lines, w, a, b), ...);
+    sum01 = a;
+    sum23 = b;
+}
+#endif
 } // namespace
 
 template <SCore::Storage storage> void SCore::run (const float* in, float* outL, float* outR, int n)
@@ -328,7 +364,7 @@ template <SCore::Storage storage> void SCore::run (const float* in, float* outL,
     float* const ap3 = allpass3.data();
     float* const input = inputLine.data();
 
-    // Each chunk runs in three passes over its samples (diffusers and direct taps, cells,
+    // Each chunk runs in passes over its samples (diffusers and direct taps, cells,
     // output taps), so that the independent work of neighbouring samples overlaps. A chunk
     // is shorter than any distance at which a later pass could read a value that a later
     // sample of the same chunk has already overwritten (2048 - 1853 for the output taps).
@@ -343,32 +379,41 @@ template <SCore::Storage storage> void SCore::run (const float* in, float* outL,
         const int count = std::min (chunk, n - start);
         const float* const x0 = in + start;
 
+        // Each diffuser reads its own memory further back than it writes (20, 72 and 230 samples),
+        // so it runs as a pass of its own in which neighbouring samples are independent.
         auto p = w;
         for (int i = 0; i < count; ++i)
         {
             const double x = x0[i];
             input[p & inputMask] = x0[i];
-
-            const double m1 = ap1[(p - 20) & allpass1Mask];
-            const float v1 = (float)store (c * m1 + x, 0, diffuserScale);
-            ap1[p & allpass1Mask] = v1;
-            const double y1 = m1 - c * v1;
-
-            const double m2 = ap2[(p - 72) & allpass2Mask];
-            const float v2 = (float)store (c * m2 + y1, 0, diffuserScale);
-            ap2[p & allpass2Mask] = v2;
-            const double y2 = m2 - c * v2;
-
-            const double m3 = b * ap3[(p - 231) & allpass3Mask] + bRest * ap3[(p - 230) & allpass3Mask];
-            const float v3 = (float)store (c * m3 + y2, 0, diffuserScale);
-            ap3[p & allpass3Mask] = v3;
-            diffused[i] = m3 - c * v3;
-
             const auto tapIn = [input, p] (std::uint32_t delay) -> double { return input[(p - delay) & inputMask]; };
             directL[i] = reflection * (1.1354864367986472 * x + 1.135576579188382 * tapIn (54) +
                                        1.1359310233429878 * tapIn (194) - 1.1358567503254904 * tapIn (288));
             directR[i] = reflection * (1.1351933353598644 * x + 1.1356925425670752 * tapIn (143) -
                                        1.1360599868393364 * tapIn (194) + 1.1358747731544803 * tapIn (353));
+
+            const double m1 = ap1[(p - 20) & allpass1Mask];
+            const float v1 = (float)store (c * m1 + x, 0, diffuserScale);
+            ap1[p & allpass1Mask] = v1;
+            diffused[i] = m1 - c * v1;
+            p = (p + 1) & cellMask;
+        }
+        p = w;
+        for (int i = 0; i < count; ++i)
+        {
+            const double m2 = ap2[(p - 72) & allpass2Mask];
+            const float v2 = (float)store (c * m2 + diffused[i], 0, diffuserScale);
+            ap2[p & allpass2Mask] = v2;
+            diffused[i] = m2 - c * v2;
+            p = (p + 1) & cellMask;
+        }
+        p = w;
+        for (int i = 0; i < count; ++i)
+        {
+            const double m3 = b * ap3[(p - 231) & allpass3Mask] + bRest * ap3[(p - 230) & allpass3Mask];
+            const float v3 = (float)store (c * m3 + diffused[i], 0, diffuserScale);
+            ap3[p & allpass3Mask] = v3;
+            diffused[i] = m3 - c * v3;
             p = (p + 1) & cellMask;
         }
 
@@ -437,32 +482,59 @@ template <SCore::Storage storage> void SCore::run (const float* in, float* outL,
                     state[p][k] = _mm_setr_pd (sectionState[c0][(std::size_t)k], sectionState[c0 + 1][(std::size_t)k]);
                 }
             }
-            auto q = w;
-            for (int i = 0; i < count; ++i)
+            // Skewed: in step i, section k takes sample i - k and the store takes sample i - inUse, so
+            // within a step every section's work is independent of the others'.
+            __m128d out[pairs][inUse];
+            for (int p = 0; p < pairs; ++p)
+                for (int k = 0; k < inUse; ++k)
+                    out[p][k] = _mm_setzero_pd();
+            const auto stepAt = [&]<bool edges> (int i)
             {
-                const __m128d y3 = _mm_set1_pd (diffused[i]);
                 for (int p = 0; p < pairs; ++p)
                 {
-                    __m128d t =
-                        _mm_setr_pd (line0[p][(q - delay0[p]) & cellMask], line1[p][(q - delay1[p]) & cellMask]);
-                    if constexpr (!quantised)
-                        t = _mm_mul_pd (t, gain[p]);
-                    for (int k = 0; k < inUse; ++k)
+                    if (const int j = i - inUse; !edges || (j >= 0 && j < count))
                     {
+                        __m128d v = _mm_add_pd (out[p][inUse - 1], _mm_set1_pd (diffused[j]));
+                        if constexpr (quantised)
+                            v = truncateToStep2 (v, reciprocal, step);
+                        const std::uint32_t q = (w + (std::uint32_t)j) & cellMask;
+                        line0[p][q] = (float)_mm_cvtsd_f64 (v);
+                        line1[p][q] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+                    }
+                    for (int k = inUse - 1; k >= 0; --k)
+                    {
+                        const int j = i - k;
+                        if (edges && !(j >= 0 && j < count))
+                            continue;
+                        __m128d t;
+                        if (k == 0)
+                        {
+                            const std::uint32_t q = w + (std::uint32_t)j;
+                            t = _mm_setr_pd (line0[p][(q - delay0[p]) & cellMask],
+                                             line1[p][(q - delay1[p]) & cellMask]);
+                            if constexpr (!quantised)
+                                t = _mm_mul_pd (t, gain[p]);
+                        }
+                        else
+                        {
+                            t = out[p][k - 1];
+                        }
                         __m128d y = _mm_add_pd (_mm_mul_pd (b0[p][k], t), state[p][k]);
                         if constexpr (quantised)
                             y = truncateToStep2 (y, reciprocal, step);
                         state[p][k] = _mm_sub_pd (_mm_mul_pd (b1[p][k], t), _mm_mul_pd (a1[p][k], y));
-                        t = y;
+                        out[p][k] = y;
                     }
-                    __m128d v = _mm_add_pd (t, y3);
-                    if constexpr (quantised)
-                        v = truncateToStep2 (v, reciprocal, step);
-                    line0[p][q & cellMask] = (float)_mm_cvtsd_f64 (v);
-                    line1[p][q & cellMask] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
                 }
-                q = (q + 1) & cellMask;
-            }
+            };
+            const int last = count + inUse;
+            int i = 0;
+            for (; i < std::min (inUse, last); ++i)
+                stepAt.template operator()<true> (i);
+            for (; i < count; ++i)
+                stepAt.template operator()<false> (i);
+            for (; i < last; ++i)
+                stepAt.template operator()<true> (i);
             for (int p = 0; p < pairs; ++p)
                 for (int k = 0; k < inUse; ++k)
                 {
@@ -523,7 +595,28 @@ template <SCore::Storage storage> void SCore::run (const float* in, float* outL,
 
         float* const l0 = outL + start;
         float* const r0 = outR + start;
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        for (float* const line : lines)
+            std::copy (line, line + cellPadding, line + cellMask + 1);
+        const __m128d gain = _mm_set1_pd (tapGain);
+        for (; i + 4 <= count; i += 4)
+        {
+            __m128d l01, l23, r01, r23;
+            tapSum4<leftTaps> (lines, w, l01, l23, std::make_index_sequence<20>{});
+            tapSum4<rightTaps> (lines, w, r01, r23, std::make_index_sequence<20>{});
+            const __m128 l =
+                _mm_movelh_ps (_mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (gain, l01), _mm_loadu_pd (directL + i))),
+                               _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (gain, l23), _mm_loadu_pd (directL + i + 2))));
+            const __m128 r =
+                _mm_movelh_ps (_mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (gain, r01), _mm_loadu_pd (directR + i))),
+                               _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (gain, r23), _mm_loadu_pd (directR + i + 2))));
+            _mm_storeu_ps (l0 + i, l);
+            _mm_storeu_ps (r0 + i, r);
+            w = (w + 4) & cellMask;
+        }
+#endif
+        for (; i < count; ++i)
         {
             const double sumL = tapSum<leftTaps> (lines, w, std::make_index_sequence<20>{});
             const double sumR = tapSum<rightTaps> (lines, w, std::make_index_sequence<20>{});

@@ -1,5 +1,5 @@
-#include "SCoreTestData.h"
 #include "dsp/SCore.h"
+#include "SCoreTestData.h"
 #include "dsp/SCoreTables.h"
 #include "params/Levers.h"
 #include "support/AllocationCounter.h"
@@ -419,7 +419,7 @@ double peakLoopGain (const SCore::Cell& cell)
         std::complex<double> h (cell.gain, 0.0);
         for (int s = 0; s < cell.count; ++s)
         {
-            const auto& sec = cell.sections[(size_t) s];
+            const auto& sec = cell.sections[(size_t)s];
             h *= (sec.b0 + sec.b1 * z1) / (1.0 + sec.a1 * z1);
         }
         peak = std::max (peak, std::abs (h));
@@ -437,14 +437,14 @@ TEST (SCoreLaw, EveryLoopGainBelowOneForAllLeverCombinations)
             for (int hf = 0; hf < 10; ++hf)
             {
                 sv::dsp::Settings s;
-                s.lf = sv::params::lfStepsX[(size_t) lf];
-                s.rt = sv::params::rtStepsS[(size_t) rt];
+                s.lf = sv::params::lfStepsX[(size_t)lf];
+                s.rt = sv::params::rtStepsS[(size_t)rt];
                 s.hf = (hf + 1) * 0.1;
-                for (bool sixteen : { false, true })
+                for (bool sixteen : {false, true})
                 {
                     s.sixteenBit = sixteen;
                     core.setSettings (s);
-                    for (const auto* set : { &core.coefs, &core.coefs16 })
+                    for (const auto* set : {&core.coefs, &core.coefs16})
                         for (const auto& cell : set->cells)
                         {
                             const double g = peakLoopGain (cell);
@@ -504,6 +504,42 @@ TEST (SCoreLanes, OneLanePathMatchesTwoLanePathBitForBit)
             const int n = (int)std::min<size_t> (300, in.size() - i);
             twoLanes.process (in.data() + i, l1.data() + i, r1.data() + i, n);
             oneLane.process (in.data() + i, l2.data() + i, r2.data() + i, n);
+        }
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (l1[i]), std::bit_cast<std::uint32_t> (l2[i])) << i;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (r1[i]), std::bit_cast<std::uint32_t> (r2[i])) << i;
+        }
+    }
+}
+
+TEST (SCoreLanes, SingleSampleBlocksMatchLongBlocksBitForBit)
+{
+    // Blocks of one sample take the one-sample output taps; long blocks take four samples at a time.
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<float> in (5000);
+    for (auto& v : in)
+        v = noise (rng);
+    for (const bool sixteenBit : {true, false})
+    {
+        sv::dsp::Settings settings;
+        settings.sixteenBit = sixteenBit;
+        sv::dsp::SCore single;
+        sv::dsp::SCore blocks;
+        for (auto* core : {&single, &blocks})
+        {
+            core->setStorageFullScale ((double)0.35523435f);
+            core->prepare();
+            core->setSettings (settings);
+        }
+        std::vector<float> l1 (in.size()), r1 (in.size()), l2 (in.size()), r2 (in.size());
+        for (size_t i = 0; i < in.size(); ++i)
+            single.process (in.data() + i, l1.data() + i, r1.data() + i, 1);
+        for (size_t i = 0; i < in.size(); i += 301)
+        {
+            const int n = (int)std::min<size_t> (301, in.size() - i);
+            blocks.process (in.data() + i, l2.data() + i, r2.data() + i, n);
         }
         for (size_t i = 0; i < in.size(); ++i)
         {
