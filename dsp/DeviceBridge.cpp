@@ -83,6 +83,21 @@ template <int N, int lanes> double tailFrom (const double* w, const BridgeFilter
     }
     return sum;
 }
+/** Points and near rows are read one cycle position after another; fetch a few ahead. */
+constexpr int prefetchDistance = 6;
+
+inline void prefetchLines (const void* p, int bytes) noexcept
+{
+#if defined(__SSE2__)
+    const char* c = static_cast<const char*> (p);
+    for (int b = 0; b < bytes; b += 64)
+        _mm_prefetch (c + b, _MM_HINT_T0);
+    _mm_prefetch (c + bytes - 1, _MM_HINT_T0);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 } // namespace
 
 void DeviceBridge::makeNeutral()
@@ -288,6 +303,18 @@ void DeviceBridge::buildPointCycles()
     }
 }
 
+void DeviceBridge::prefetchAhead (const double* points, const std::int32_t* rows, std::int32_t cursor) const noexcept
+{
+    std::int32_t ahead = cursor + prefetchDistance;
+    if (ahead >= outCycle)
+        ahead -= outCycle;
+    prefetchLines (points + (size_t)ahead * outPointSize, outPointSize * (int)sizeof (double));
+    const int rowBytes = 2 * outHalfTaps * 2 * (int)sizeof (double);
+    const std::int32_t* r = rows + (size_t)ahead * outRowsSize;
+    prefetchLines (output.tapPairs.data() + (size_t)r[0] * (size_t)(4 * outHalfTaps), rowBytes);
+    prefetchLines (output.tapPairs.data() + (size_t)r[1] * (size_t)(4 * outHalfTaps), rowBytes);
+}
+
 DeviceBridge::OutputStart DeviceBridge::outputStart() const noexcept
 {
     if (deviceStep <= 0)
@@ -341,6 +368,12 @@ int DeviceBridge::toDevice (const float* in, int m)
             const std::int32_t* row = &localRow;
             if (inCycle > 0)
             {
+                std::int32_t ahead = cursor + prefetchDistance;
+                if (ahead >= inCycle)
+                    ahead -= inCycle;
+                prefetchLines (inPoints.data() + (size_t)ahead * inPointSize, inPointSize * (int)sizeof (double));
+                prefetchLines (input.tapPairs.data() + (size_t)inRows[(size_t)ahead] * (size_t)(4 * inHalfTaps),
+                               4 * inHalfTaps * (int)sizeof (double));
                 point = inPoints.data() + (size_t)cursor * inPointSize;
                 row = inRows.data() + cursor;
                 if (++cursor == inCycle)
@@ -530,6 +563,7 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
             const std::int32_t* rows = localRows.data();
             if (outCycle > 0)
             {
+                prefetchAhead (outPoints.data(), outRows.data(), cursor);
                 point = outPoints.data() + (size_t)cursor * outPointSize;
                 rows = outRows.data() + (size_t)cursor * outRowsSize;
                 if (++cursor == outCycle)
