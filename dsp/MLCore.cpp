@@ -184,7 +184,7 @@ void MLCore::applyCoefs (const Coefs& c)
 
 void MLCore::prepare()
 {
-    lines.assign ((size_t)lineSize * 4, 0.0f);
+    lines.assign ((size_t)lineStride * 4, 0.0f);
     diffuser1.assign (diffuserSize, 0.0f);
     diffuser2.assign (diffuserSize, 0.0f);
     diffuser3.assign (diffuserSize, 0.0f);
@@ -288,8 +288,8 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
     const double outGain = loopOutGain;
     const auto kernelLength = (int)t.kernel.size();
     const double* const kernel = t.kernel.data();
-    float* const line[4] = {lines.data(), lines.data() + lineSize, lines.data() + 2 * lineSize,
-                            lines.data() + 3 * lineSize};
+    float* const line[4] = {lines.data(), lines.data() + lineStride, lines.data() + 2 * lineStride,
+                            lines.data() + 3 * lineStride};
     float* const ring = inputRing.data();
     float* const dif1 = diffuser1.data();
     float* const dif2 = diffuser2.data();
@@ -320,45 +320,13 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
     double historyR[outHistorySize + chunk];
     double outputL[chunk];
     double outputR[chunk];
+    double cosPhis[chunk];
+    double sinPhis[chunk];
 
     for (int start = 0; start < n; start += chunk)
     {
         const int count = std::min (chunk, n - start);
         const int first = writePos;
-
-        for (int i = 0; i < count; ++i)
-        {
-            const int m = (first + i) & lineMask;
-            const float xs = in[start + i];
-            const double x = xs;
-            ring[(size_t)(m & ringMask)] = xs;
-
-            const double r1 = dif1[(size_t)((m - d1) & diffuserMask)];
-            const double v1 = x - g * r1;
-            dif1[(size_t)(m & diffuserMask)] = (float)store (v1, 0, diffuserScale);
-            const double y1 = r1 + g * v1;
-
-            const double r2 = dif2[(size_t)((m - d2) & diffuserMask)];
-            const double v2 = y1 - g * r2;
-            dif2[(size_t)(m & diffuserMask)] = (float)store (v2, 0, diffuserScale);
-            const double y2 = r2 + g * v2;
-
-            const double r3 =
-                f * dif3[(size_t)((m - d3 - 1) & diffuserMask)] + fRest * dif3[(size_t)((m - d3) & diffuserMask)];
-            const double v3 = y2 - g * r3;
-            dif3[(size_t)(m & diffuserMask)] = (float)store (v3, 0, diffuserScale);
-            diffused[i] = r3 + g * v3;
-
-            double cL = 0.0;
-            double cR = 0.0;
-            for (size_t j = 0; j < 4; ++j)
-            {
-                cL += clusterLSign[j] * (double)ring[(size_t)((m - t.clusterLDelay[j]) & ringMask)];
-                cR += clusterRSign[j] * (double)ring[(size_t)((m - t.clusterRDelay[j]) & ringMask)];
-            }
-            clusterL[i] = cL;
-            clusterR[i] = cR;
-        }
 
         // The rotation of this sample: the oscillator steps only while it runs.
         const auto rotation = [this] (double& cosPhi, double& sinPhi)
@@ -384,6 +352,52 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
                                  p2 * (1.0 / 120.0 + p2 * (-1.0 / 5040.0 + p2 * (1.0 / 362880.0 - p2 / 39916800.0)))));
             }
         };
+        // Each diffuser reads its own memory further back than it writes, so it runs as a pass of its own.
+        for (int i = 0; i < count; ++i)
+        {
+            const int m = (first + i) & lineMask;
+            const float xs = in[start + i];
+            const double x = xs;
+            ring[(size_t)(m & ringMask)] = xs;
+
+            const double r1 = dif1[(size_t)((m - d1) & diffuserMask)];
+            const double v1 = x - g * r1;
+            dif1[(size_t)(m & diffuserMask)] = (float)store (v1, 0, diffuserScale);
+            diffused[i] = r1 + g * v1;
+
+            double cL = 0.0;
+            double cR = 0.0;
+            for (size_t j = 0; j < 4; ++j)
+            {
+                cL += clusterLSign[j] * (double)ring[(size_t)((m - t.clusterLDelay[j]) & ringMask)];
+                cR += clusterRSign[j] * (double)ring[(size_t)((m - t.clusterRDelay[j]) & ringMask)];
+            }
+            clusterL[i] = cL;
+            clusterR[i] = cR;
+
+            // The rotations do not depend on the signal.
+            cosPhis[i] = 1.0;
+            sinPhis[i] = 0.0;
+            rotation (cosPhis[i], sinPhis[i]);
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const int m = (first + i) & lineMask;
+            const double r2 = dif2[(size_t)((m - d2) & diffuserMask)];
+            const double v2 = diffused[i] - g * r2;
+            dif2[(size_t)(m & diffuserMask)] = (float)store (v2, 0, diffuserScale);
+            diffused[i] = r2 + g * v2;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const int m = (first + i) & lineMask;
+            const double r3 =
+                f * dif3[(size_t)((m - d3 - 1) & diffuserMask)] + fRest * dif3[(size_t)((m - d3) & diffuserMask)];
+            const double v3 = diffused[i] - g * r3;
+            dif3[(size_t)(m & diffuserMask)] = (float)store (v3, 0, diffuserScale);
+            diffused[i] = r3 + g * v3;
+        }
+
 #if defined(__SSE2__)
         // Loops 0 and 1, and 2 and 3, as the two lanes of one pair each.
         if constexpr (storage != Storage::rounded)
@@ -452,9 +466,8 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
                 x1A = wA;
                 x1B = wB;
 
-                double cosPhi = 1.0;
-                double sinPhi = 0.0;
-                rotation (cosPhi, sinPhi);
+                const double cosPhi = cosPhis[i];
+                const double sinPhi = sinPhis[i];
 
                 // (p, s) and (qd, r) of the butterfly, then the lines' pairs (0, 1) and (2, 3).
                 const __m128d ps = _mm_mul_pd (gSigned, _mm_add_pd (lA, lB));
@@ -531,9 +544,8 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
                     h.x1 = w;
                 }
 
-                double cosPhi = 1.0;
-                double sinPhi = 0.0;
-                rotation (cosPhi, sinPhi);
+                const double cosPhi = cosPhis[i];
+                const double sinPhi = sinPhis[i];
 
                 const double y3 = diffused[i];
                 const double p = g * (l[0] + l[2]);
@@ -554,7 +566,45 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
             historyL[k] = outHistoryL[(size_t)(hpFirst + k)];
             historyR[k] = outHistoryR[(size_t)(hpFirst + k)];
         }
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        for (float* const l : line)
+            std::copy (l, l + linePadding, l + lineSize);
+        for (; i + 4 <= count; i += 4)
+        {
+            const int m = (first + i) & lineMask;
+            __m128d l01 = _mm_setzero_pd(), l23 = _mm_setzero_pd(), r01 = _mm_setzero_pd(), r23 = _mm_setzero_pd();
+#pragma GCC unroll 20
+            for (size_t j = 0; j < 20; ++j)
+            {
+                const __m128 vl = _mm_loadu_ps (line[t.tapLLoop[j]] + ((m - t.tapLDelay[j]) & lineMask));
+                const __m128 vr = _mm_loadu_ps (line[t.tapRLoop[j]] + ((m - t.tapRDelay[j]) & lineMask));
+                const __m128d sl = _mm_set1_pd (tapLSign[j]);
+                const __m128d sr = _mm_set1_pd (tapRSign[j]);
+                l01 = _mm_add_pd (l01, _mm_mul_pd (sl, _mm_cvtps_pd (vl)));
+                l23 = _mm_add_pd (l23, _mm_mul_pd (sl, _mm_cvtps_pd (_mm_movehl_ps (vl, vl))));
+                r01 = _mm_add_pd (r01, _mm_mul_pd (sr, _mm_cvtps_pd (vr)));
+                r23 = _mm_add_pd (r23, _mm_mul_pd (sr, _mm_cvtps_pd (_mm_movehl_ps (vr, vr))));
+            }
+            const __m128d a = _mm_set1_pd (ampl);
+            const __m128d o = _mm_set1_pd (outGain);
+            const __m128d vL01 = _mm_add_pd (_mm_mul_pd (_mm_loadu_pd (clusterL + i), a), _mm_mul_pd (o, l01));
+            const __m128d vL23 = _mm_add_pd (_mm_mul_pd (_mm_loadu_pd (clusterL + i + 2), a), _mm_mul_pd (o, l23));
+            const __m128d vR01 = _mm_add_pd (_mm_mul_pd (_mm_loadu_pd (clusterR + i), a), _mm_mul_pd (o, r01));
+            const __m128d vR23 = _mm_add_pd (_mm_mul_pd (_mm_loadu_pd (clusterR + i + 2), a), _mm_mul_pd (o, r23));
+            _mm_storeu_pd (historyL + outHistorySize + i, vL01);
+            _mm_storeu_pd (historyL + outHistorySize + i + 2, vL23);
+            _mm_storeu_pd (historyR + outHistorySize + i, vR01);
+            _mm_storeu_pd (historyR + outHistorySize + i + 2, vR23);
+        }
+        for (int k = 0; k < i; ++k)
+        {
+            const int hp = (first + k) & historyMask;
+            outHistoryL[(size_t)hp] = outHistoryL[(size_t)(hp + outHistorySize)] = historyL[outHistorySize + k];
+            outHistoryR[(size_t)hp] = outHistoryR[(size_t)(hp + outHistorySize)] = historyR[outHistorySize + k];
+        }
+#endif
+        for (; i < count; ++i)
         {
             const int m = (first + i) & lineMask;
             double tapsL = 0.0;

@@ -72,6 +72,9 @@ public:
     };
 
     static constexpr int lineSize = 8192;
+    /** Each line is followed by copies of its first samples, so that neighbouring taps read as one run. */
+    static constexpr int linePadding = 3;
+    static constexpr int lineStride = lineSize + linePadding;
     static constexpr int diffuserSize = 1024;
     static constexpr int inputRingSize = 2048;
     static constexpr int outHistorySize = 64;
@@ -107,7 +110,7 @@ public:
     std::array<Biquad, 4> biquad{};   ///< used while the 16-bit switch is off
     std::array<Cascade, 4> cascade{}; ///< used while the switch is on
     std::array<History, 4> history{}; ///< kept in both modes
-    std::vector<float> lines;         ///< line k at k * lineSize
+    std::vector<float> lines;         ///< line k at k * lineStride
     std::vector<float> diffuser1;
     std::vector<float> diffuser2;
     std::vector<float> diffuser3;

@@ -793,3 +793,29 @@ TEST (MLCoreLanesL, OneLanePathMatchesTwoLanePathBitForBit)
         }
     }
 }
+
+TEST (MLCoreProcess, SingleSampleBlocksMatchOneBlockBitForBit)
+{
+    // Blocks of one sample take the one-sample output taps; one long block takes four samples at a time.
+    const auto input = noise (6000, 11, 0.5f);
+    for (bool isLong : {false, true})
+        for (bool sixteenBit : {false, true})
+        {
+            SCOPED_TRACE (testing::Message() << "long " << isLong << " 16-bit " << sixteenBit);
+            const auto settings = leverSettings (isLong, 4, 12, 6, 8, sixteenBit);
+            MLCore whole (isLong ? 2 : 1);
+            MLCore single (isLong ? 2 : 1);
+            for (auto* core : {&whole, &single})
+            {
+                core->setStorageFullScale (0.35523435f);
+                core->prepare();
+                core->setSettings (settings);
+            }
+            const auto reference = run (whole, input);
+            Output out{std::vector<float> (input.size()), std::vector<float> (input.size())};
+            for (size_t i = 0; i < input.size(); ++i)
+                single.process (input.data() + i, out.left.data() + i, out.right.data() + i, 1);
+            EXPECT_TRUE (bitEqual (out.left, reference.left));
+            EXPECT_TRUE (bitEqual (out.right, reference.right));
+        }
+}
