@@ -246,15 +246,22 @@ template <ECore::Storage storage> void ECore::run (const float* in, float* outL,
             const double r1 = d1[(h - 46u) & 63u];
             const double v1 = s0 + diffCoeff1 * r1;
             d1[h & 63u] = (float)put (v1, 0);
-            const double y1 = r1 - diffCoeff1 * v1;
-
+            diffused[s] = r1 - diffCoeff1 * v1;
+        }
+        // Each diffuser reads its own memory further back than it writes, so it runs as a pass of its own.
+        for (int s = 0; s < count; ++s)
+        {
+            const auto h = (first + (std::uint32_t)s) & 4095u;
             const double r2 = d2[(h - 146u) & 255u];
-            const double v2 = y1 + diffCoeff2 * r2;
+            const double v2 = diffused[s] + diffCoeff2 * r2;
             d2[h & 255u] = (float)put (v2, 1);
-            const double y2 = r2 - diffCoeff2 * v2;
-
+            diffused[s] = r2 - diffCoeff2 * v2;
+        }
+        for (int s = 0; s < count; ++s)
+        {
+            const auto h = (first + (std::uint32_t)s) & 4095u;
             const double r3 = d3[(h - 392u) & 511u];
-            const double v3 = y2 + diffCoeff3 * r3;
+            const double v3 = diffused[s] + diffCoeff3 * r3;
             d3[h & 511u] = (float)put (v3, 2);
             diffused[s] = r3 - diffCoeff3 * v3;
         }
@@ -337,9 +344,43 @@ template <ECore::Storage storage> void ECore::run (const float* in, float* outL,
             const auto length0 = (std::uint32_t)loopLength[0], length1 = (std::uint32_t)loopLength[1];
             const auto read0 = (std::uint32_t)staticReadDelay[0], read1 = (std::uint32_t)staticReadDelay[1];
 
+            // Loop 2 in the same pass, so that its chain overlaps the pair's.
+            float* const line2 = lines[2];
+            const LoopFilter g = loopFilter[2];
+            LoopCascade k2 = loopCascade[2];
+            FilterState state2 = loopState[2];
+            FilterState static2 = staticState[2];
+            const auto length2 = (std::uint32_t)loopLength[2];
+            const auto read2 = (std::uint32_t)staticReadDelay[2];
+            const double readGain2 = staticReadGain[2];
+
             for (int s = 0; s < count; ++s)
             {
                 const auto h = (first + (std::uint32_t)s) & 4095u;
+                const auto back = h - length2;
+                const double xs0 = line2[back & 4095u];
+                const double xs1 = line2[(back - 1u) & 4095u];
+                double l2;
+                if constexpr (storage == Storage::exact)
+                {
+                    l2 = g.n0 * xs0 + g.n1 * xs1 + g.a * state2.y1 + g.b * state2.y2;
+                }
+                else
+                {
+                    const double w = put (k2.c0 * xs0 + k2.c1 * xs1 + k2.p * k2.y1state, 5);
+                    k2.y1state = w;
+                    l2 = put ((1.0 - k2.u) * w + k2.u * state2.y1, 5);
+                }
+                state2.y2 = state2.y1;
+                state2.y1 = l2;
+                const auto at = h - read2;
+                const double zs0 = line2[at & 4095u];
+                const double zs1 = line2[(at - 1u) & 4095u];
+                const double sr2 = g.n0 * zs0 + g.n1 * zs1 + g.a * static2.y1 + g.b * static2.y2;
+                static2.y2 = static2.y1;
+                static2.y1 = sr2;
+                line2[h & 4095u] = (float)put (diffused[s] - l2, 5);
+
                 const __m128d x0 = lanes (line0[(h - length0) & 4095u], line1[(h - length1) & 4095u]);
                 const __m128d x1 = lanes (line0[(h - length0 - 1u) & 4095u], line1[(h - length1 - 1u) & 4095u]);
                 __m128d l;
@@ -368,7 +409,8 @@ template <ECore::Storage storage> void ECore::run (const float* in, float* outL,
                 z1 = sr;
                 const __m128d weighted = _mm_mul_pd (sr, readGain);
                 staticSums[s] =
-                    (staticSums[s] + _mm_cvtsd_f64 (weighted)) + _mm_cvtsd_f64 (_mm_unpackhi_pd (weighted, weighted));
+                    ((0.0 + _mm_cvtsd_f64 (weighted)) + _mm_cvtsd_f64 (_mm_unpackhi_pd (weighted, weighted))) +
+                    sr2 * readGain2;
 
                 __m128d v = _mm_sub_pd (_mm_set1_pd (diffused[s]), l);
                 if constexpr (storage == Storage::truncated)
@@ -382,7 +424,9 @@ template <ECore::Storage storage> void ECore::run (const float* in, float* outL,
             split (y2, loopState[0].y2, loopState[1].y2);
             split (z1, staticState[0].y1, staticState[1].y1);
             split (z2, staticState[0].y2, staticState[1].y2);
-            runLoop (2);
+            loopCascade[2].y1state = k2.y1state;
+            loopState[2] = state2;
+            staticState[2] = static2;
         }
         else
 #endif
