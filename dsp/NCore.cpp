@@ -9,6 +9,8 @@ namespace
 {
 constexpr double apCoeff = 0.7071067811865475;
 constexpr double diffuserNodeGain = 0.29289321881345254;
+/** Copies of the main line's first samples after its end, so that four neighbouring taps read as one run. */
+constexpr std::size_t mainPadding = 3;
 constexpr std::uint32_t apInDelay = 124, apTailDelay = 314, apLeftDelay = 180, apRightDelay = 188;
 constexpr std::array<std::uint32_t, 3> combDelay{1108, 1254, 1386};
 constexpr std::array<double, 14> gateThreshold{685,  1767, 2817, 3835,  4902,  5988,  7005,
@@ -31,7 +33,7 @@ double sumNodeGain (const std::array<double, 27>& gains, int count)
 void NCore::prepare()
 {
     inputRing.assign (512, 0.0f);
-    mainLine.assign (16384, 0.0f);
+    mainLine.assign (16384 + mainPadding, 0.0f);
     apIn.assign (128, 0.0f);
     apTail.assign (512, 0.0f);
     apLeft.assign (256, 0.0f);
@@ -197,20 +199,18 @@ template <NCore::Storage storage> void NCore::run (const float* in, float* outL,
         directRead[k] = (std::uint32_t)directDelay[k] + b;
 
 #if defined(__SSE2__)
-    __m128d tapGains[27];
-    for (size_t j = 0; j < taps; ++j)
-        tapGains[j] = _mm_setr_pd (tapGainL[j], tapGainR[j]);
     const __m128d gLanes = _mm_set1_pd (g);
     const __m128d sideReciprocal = _mm_setr_pd (scales[1].reciprocal, scales[2].reciprocal);
     const __m128d sideStep = _mm_setr_pd (scales[1].step, scales[2].step);
 #endif
 
-    // Each chunk runs in passes over its samples (input side, taps and tail, kernel), so that
+    // Each chunk runs in passes over its samples (input side, tap sums, all-passes and tail, kernel), so that
     // the independent work of neighbouring samples overlaps. The direct taps are read in the
     // first pass: the input ring is shorter than a chunk beyond its longest read.
     constexpr int chunk = 128;
     double direct[6][chunk];
     double sideL[chunk], sideR[chunk];
+    double sumsL[chunk], sumsR[chunk];
     // The kernel inputs: the 128 before the chunk, then the chunk's own.
     double historyL[128 + chunk], historyR[128 + chunk];
 
@@ -233,6 +233,44 @@ template <NCore::Storage storage> void NCore::run (const float* in, float* outL,
             main[p & 16383u] = (float)(v * g + r);
         }
 
+        // The tap sums only read the main line, which the first pass has written: a pass of their own.
+        int i = 0;
+#if defined(__SSE2__)
+        std::copy (main, main + mainPadding, main + 16384);
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto p = (first + (std::uint32_t)i) & 16383u;
+            __m128d l01 = _mm_setzero_pd(), l23 = _mm_setzero_pd(), r01 = _mm_setzero_pd(), r23 = _mm_setzero_pd();
+            for (size_t j = 0; j < taps; ++j)
+            {
+                const __m128 vl = _mm_loadu_ps (main + ((p - readL[j]) & 16383u));
+                const __m128 vr = _mm_loadu_ps (main + ((p - readR[j]) & 16383u));
+                const __m128d gl = _mm_set1_pd (tapGainL[j]);
+                const __m128d gr = _mm_set1_pd (tapGainR[j]);
+                l01 = _mm_add_pd (l01, _mm_mul_pd (gl, _mm_cvtps_pd (vl)));
+                l23 = _mm_add_pd (l23, _mm_mul_pd (gl, _mm_cvtps_pd (_mm_movehl_ps (vl, vl))));
+                r01 = _mm_add_pd (r01, _mm_mul_pd (gr, _mm_cvtps_pd (vr)));
+                r23 = _mm_add_pd (r23, _mm_mul_pd (gr, _mm_cvtps_pd (_mm_movehl_ps (vr, vr))));
+            }
+            _mm_storeu_pd (sumsL + i, l01);
+            _mm_storeu_pd (sumsL + i + 2, l23);
+            _mm_storeu_pd (sumsR + i, r01);
+            _mm_storeu_pd (sumsR + i + 2, r23);
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            const auto p = (first + (std::uint32_t)i) & 16383u;
+            double sumL = 0.0, sumR = 0.0;
+            for (size_t j = 0; j < taps; ++j)
+            {
+                sumL += tapGainL[j] * line (p, readL[j]);
+                sumR += tapGainR[j] * line (p, readR[j]);
+            }
+            sumsL[i] = sumL;
+            sumsR[i] = sumR;
+        }
+
         for (int s = 0; s < count; ++s)
         {
             const auto p = (first + (std::uint32_t)s) & 16383u;
@@ -241,10 +279,7 @@ template <NCore::Storage storage> void NCore::run (const float* in, float* outL,
             // Left and right as the two lanes of one sum and one all-pass.
             if constexpr (storage != Storage::rounded)
             {
-                __m128d sum = _mm_setzero_pd();
-                for (size_t j = 0; j < taps; ++j)
-                    sum = _mm_add_pd (sum,
-                                      _mm_mul_pd (tapGains[j], _mm_setr_pd (line (p, readL[j]), line (p, readR[j]))));
+                const __m128d sum = _mm_setr_pd (sumsL[s], sumsR[s]);
                 const __m128d r = _mm_setr_pd (apLeft[(p - apLeftDelay) & 255u], apRight[(p - apRightDelay) & 255u]);
                 __m128d v = _mm_sub_pd (sum, _mm_mul_pd (gLanes, r));
                 if constexpr (storage == Storage::truncated)
@@ -259,13 +294,8 @@ template <NCore::Storage storage> void NCore::run (const float* in, float* outL,
             else
 #endif
             {
-                double sumL = 0.0, sumR = 0.0;
-                for (size_t j = 0; j < taps; ++j)
-                {
-                    sumL += tapGainL[j] * line (p, readL[j]);
-                    sumR += tapGainR[j] * line (p, readR[j]);
-                }
-
+                const double sumL = sumsL[s];
+                const double sumR = sumsR[s];
                 {
                     const double r = apLeft[(p - apLeftDelay) & 255u];
                     const float v = put (sumL - g * r, 1);

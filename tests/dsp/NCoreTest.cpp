@@ -483,3 +483,23 @@ TEST (NCoreLanes, OneLanePathMatchesTwoLanePathBitForBit)
         }
     }
 }
+
+TEST (NCore, SingleSampleBlocksMatchOneBlockBitForBit)
+{
+    // Blocks of one sample take the one-sample tap sums; one long block takes four samples at a time.
+    for (bool sixteenBit : {false, true})
+    {
+        const auto x = noise (6000, 0.5f, 11);
+        const auto settings = nSettings (0.45, 0.7, 0.8, sixteenBit);
+        NCore whole;
+        setUp (whole, settings);
+        const auto ref = run (whole, x);
+        NCore single;
+        setUp (single, settings);
+        Out out{std::vector<float> (x.size()), std::vector<float> (x.size())};
+        for (size_t i = 0; i < x.size(); ++i)
+            single.process (x.data() + i, out.left.data() + i, out.right.data() + i, 1);
+        EXPECT_EQ (out.left, ref.left) << sixteenBit;
+        EXPECT_EQ (out.right, ref.right) << sixteenBit;
+    }
+}
