@@ -83,8 +83,18 @@ template <int N, int lanes> double tailFrom (const double* w, const BridgeFilter
     }
     return sum;
 }
-/** Points and near rows are read one cycle position after another; fetch a few ahead. */
+
+/** Points are read one cycle position after another; large cycles are fetched a few ahead. */
 constexpr int prefetchDistance = 6;
+
+inline std::int32_t ahead (std::int32_t cursor, std::int32_t cycle) noexcept
+{
+    const std::int32_t a = cursor + prefetchDistance;
+    return a >= cycle ? a % cycle : a;
+}
+
+/** Smaller cycles stay cached between blocks. */
+constexpr std::size_t prefetchAbove = 32768;
 
 inline void prefetchLines (const void* p, int bytes) noexcept
 {
@@ -122,6 +132,8 @@ void DeviceBridge::makeNeutral()
     inRows.clear();
     outPoints.clear();
     outRows.clear();
+    prefetchIn = false;
+    prefetchOut = false;
     prepared = false;
 }
 
@@ -283,6 +295,8 @@ void DeviceBridge::buildPointCycles()
     inRows.assign ((size_t)inCycle, 0);
     outPoints.assign ((size_t)outCycle * outPointSize, 0.0);
     outRows.assign ((size_t)outCycle * outRowsSize, 0);
+    prefetchIn = inPoints.size() * sizeof (double) > prefetchAbove;
+    prefetchOut = outPoints.size() * sizeof (double) > prefetchAbove;
 
     // The phases of the first cycle after a reset, in the order they are visited.
     std::int64_t phase = 0;
@@ -301,18 +315,6 @@ void DeviceBridge::buildPointCycles()
         if (phase >= deviceStep)
             phase -= deviceStep;
     }
-}
-
-void DeviceBridge::prefetchAhead (const double* points, const std::int32_t* rows, std::int32_t cursor) const noexcept
-{
-    std::int32_t ahead = cursor + prefetchDistance;
-    if (ahead >= outCycle)
-        ahead -= outCycle;
-    prefetchLines (points + (size_t)ahead * outPointSize, outPointSize * (int)sizeof (double));
-    const int rowBytes = 2 * outHalfTaps * 2 * (int)sizeof (double);
-    const std::int32_t* r = rows + (size_t)ahead * outRowsSize;
-    prefetchLines (output.tapPairs.data() + (size_t)r[0] * (size_t)(4 * outHalfTaps), rowBytes);
-    prefetchLines (output.tapPairs.data() + (size_t)r[1] * (size_t)(4 * outHalfTaps), rowBytes);
 }
 
 DeviceBridge::OutputStart DeviceBridge::outputStart() const noexcept
@@ -368,12 +370,9 @@ int DeviceBridge::toDevice (const float* in, int m)
             const std::int32_t* row = &localRow;
             if (inCycle > 0)
             {
-                std::int32_t ahead = cursor + prefetchDistance;
-                if (ahead >= inCycle)
-                    ahead -= inCycle;
-                prefetchLines (inPoints.data() + (size_t)ahead * inPointSize, inPointSize * (int)sizeof (double));
-                prefetchLines (input.tapPairs.data() + (size_t)inRows[(size_t)ahead] * (size_t)(4 * inHalfTaps),
-                               4 * inHalfTaps * (int)sizeof (double));
+                if (prefetchIn)
+                    prefetchLines (inPoints.data() + (size_t)ahead (cursor, inCycle) * inPointSize,
+                                   inPointSize * (int)sizeof (double));
                 point = inPoints.data() + (size_t)cursor * inPointSize;
                 row = inRows.data() + cursor;
                 if (++cursor == inCycle)
@@ -563,7 +562,9 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
             const std::int32_t* rows = localRows.data();
             if (outCycle > 0)
             {
-                prefetchAhead (outPoints.data(), outRows.data(), cursor);
+                if (prefetchOut)
+                    prefetchLines (outPoints.data() + (size_t)ahead (cursor, outCycle) * outPointSize,
+                                   outPointSize * (int)sizeof (double));
                 point = outPoints.data() + (size_t)cursor * outPointSize;
                 rows = outRows.data() + (size_t)cursor * outRowsSize;
                 if (++cursor == outCycle)

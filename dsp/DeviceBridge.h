@@ -104,7 +104,6 @@ private:
     void makeInPoint (std::int64_t phase, double* point, std::int32_t& row) const noexcept;
     void makeOutPoint (std::int64_t phase, double* point, std::int32_t* rows) const noexcept;
     void buildPointCycles();
-    void prefetchAhead (const double* points, const std::int32_t* rows, std::int32_t cursor) const noexcept;
     /** Conditions c device samples of deviceLeft and deviceRight into the outRings. */
     void condition (int c) noexcept;
     /** The conditioning FIR of count new values (at most 64), newest first in the history. */
@@ -125,5 +124,7 @@ private:
     std::vector<std::int32_t> inRows;
     std::vector<double> outPoints;
     std::vector<std::int32_t> outRows;
+    bool prefetchIn = false;
+    bool prefetchOut = false;
 };
 } // namespace sv::dsp
