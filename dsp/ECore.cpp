@@ -354,69 +354,127 @@ template <ECore::Storage storage> void ECore::run (const float* in, float* outL,
             const auto read2 = (std::uint32_t)staticReadDelay[2];
             const double readGain2 = staticReadGain[2];
 
-            for (int s = 0; s < count; ++s)
+            if constexpr (storage == Storage::truncated)
             {
-                const auto h = (first + (std::uint32_t)s) & 4095u;
-                const auto back = h - length2;
-                const double xs0 = line2[back & 4095u];
-                const double xs1 = line2[(back - 1u) & 4095u];
-                double l2;
-                if constexpr (storage == Storage::exact)
+                // Skewed by one sample: step s runs the shelves of sample s and the rest of sample
+                // s - 1, which are independent of each other.
+                for (int s = 0; s <= count; ++s)
                 {
-                    l2 = g.n0 * xs0 + g.n1 * xs1 + g.a * state2.y1 + g.b * state2.y2;
-                }
-                else
-                {
-                    const double w = put (k2.c0 * xs0 + k2.c1 * xs1 + k2.p * k2.y1state, 5);
-                    k2.y1state = w;
-                    l2 = put ((1.0 - k2.u) * w + k2.u * state2.y1, 5);
-                }
-                state2.y2 = state2.y1;
-                state2.y1 = l2;
-                const auto at = h - read2;
-                const double zs0 = line2[at & 4095u];
-                const double zs1 = line2[(at - 1u) & 4095u];
-                const double sr2 = g.n0 * zs0 + g.n1 * zs1 + g.a * static2.y1 + g.b * static2.y2;
-                static2.y2 = static2.y1;
-                static2.y1 = sr2;
-                line2[h & 4095u] = (float)put (diffused[s] - l2, 5);
+                    if (s > 0)
+                    {
+                        const int j = s - 1;
+                        const auto h = (first + (std::uint32_t)j) & 4095u;
+                        const double l2 = put ((1.0 - k2.u) * k2.y1state + k2.u * state2.y1, 5);
+                        state2.y2 = state2.y1;
+                        state2.y1 = l2;
+                        const auto at = h - read2;
+                        const double zs0 = line2[at & 4095u];
+                        const double zs1 = line2[(at - 1u) & 4095u];
+                        const double sr2 = g.n0 * zs0 + g.n1 * zs1 + g.a * static2.y1 + g.b * static2.y2;
+                        static2.y2 = static2.y1;
+                        static2.y1 = sr2;
+                        line2[h & 4095u] = (float)put (diffused[j] - l2, 5);
 
-                const __m128d x0 = lanes (line0[(h - length0) & 4095u], line1[(h - length1) & 4095u]);
-                const __m128d x1 = lanes (line0[(h - length0 - 1u) & 4095u], line1[(h - length1 - 1u) & 4095u]);
-                __m128d l;
-                if constexpr (storage == Storage::exact)
-                {
-                    l = _mm_add_pd (
-                        _mm_add_pd (_mm_add_pd (_mm_mul_pd (n0, x0), _mm_mul_pd (n1, x1)), _mm_mul_pd (fa, y1)),
-                        _mm_mul_pd (fb, y2));
+                        const __m128d l =
+                            truncateToStep2 (_mm_add_pd (_mm_mul_pd (rest, w1), _mm_mul_pd (cu, y1)), reciprocal, step);
+                        y2 = y1;
+                        y1 = l;
+                        const __m128d q0 = lanes (line0[(h - read0) & 4095u], line1[(h - read1) & 4095u]);
+                        const __m128d q1 = lanes (line0[(h - read0 - 1u) & 4095u], line1[(h - read1 - 1u) & 4095u]);
+                        const __m128d sr = _mm_add_pd (
+                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (n0, q0), _mm_mul_pd (n1, q1)), _mm_mul_pd (fa, z1)),
+                            _mm_mul_pd (fb, z2));
+                        z2 = z1;
+                        z1 = sr;
+                        const __m128d weighted = _mm_mul_pd (sr, readGain);
+                        staticSums[j] =
+                            ((0.0 + _mm_cvtsd_f64 (weighted)) + _mm_cvtsd_f64 (_mm_unpackhi_pd (weighted, weighted))) +
+                            sr2 * readGain2;
+                        const __m128d v = truncateToStep2 (_mm_sub_pd (_mm_set1_pd (diffused[j]), l), reciprocal, step);
+                        line0[h & 4095u] = (float)_mm_cvtsd_f64 (v);
+                        line1[h & 4095u] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+                    }
+                    if (s < count)
+                    {
+                        const auto h = (first + (std::uint32_t)s) & 4095u;
+                        const auto back = h - length2;
+                        const double xs0 = line2[back & 4095u];
+                        const double xs1 = line2[(back - 1u) & 4095u];
+                        k2.y1state = put (k2.c0 * xs0 + k2.c1 * xs1 + k2.p * k2.y1state, 5);
+                        const __m128d x0 = lanes (line0[(h - length0) & 4095u], line1[(h - length1) & 4095u]);
+                        const __m128d x1 = lanes (line0[(h - length0 - 1u) & 4095u], line1[(h - length1 - 1u) & 4095u]);
+                        w1 = truncateToStep2 (
+                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0, x0), _mm_mul_pd (c1, x1)), _mm_mul_pd (cp, w1)),
+                            reciprocal, step);
+                    }
                 }
-                else
+            }
+            else
+            {
+                for (int s = 0; s < count; ++s)
                 {
-                    w1 = truncateToStep2 (
-                        _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0, x0), _mm_mul_pd (c1, x1)), _mm_mul_pd (cp, w1)),
-                        reciprocal, step);
-                    l = truncateToStep2 (_mm_add_pd (_mm_mul_pd (rest, w1), _mm_mul_pd (cu, y1)), reciprocal, step);
+                    const auto h = (first + (std::uint32_t)s) & 4095u;
+                    const auto back = h - length2;
+                    const double xs0 = line2[back & 4095u];
+                    const double xs1 = line2[(back - 1u) & 4095u];
+                    double l2;
+                    if constexpr (storage == Storage::exact)
+                    {
+                        l2 = g.n0 * xs0 + g.n1 * xs1 + g.a * state2.y1 + g.b * state2.y2;
+                    }
+                    else
+                    {
+                        const double w = put (k2.c0 * xs0 + k2.c1 * xs1 + k2.p * k2.y1state, 5);
+                        k2.y1state = w;
+                        l2 = put ((1.0 - k2.u) * w + k2.u * state2.y1, 5);
+                    }
+                    state2.y2 = state2.y1;
+                    state2.y1 = l2;
+                    const auto at = h - read2;
+                    const double zs0 = line2[at & 4095u];
+                    const double zs1 = line2[(at - 1u) & 4095u];
+                    const double sr2 = g.n0 * zs0 + g.n1 * zs1 + g.a * static2.y1 + g.b * static2.y2;
+                    static2.y2 = static2.y1;
+                    static2.y1 = sr2;
+                    line2[h & 4095u] = (float)put (diffused[s] - l2, 5);
+
+                    const __m128d x0 = lanes (line0[(h - length0) & 4095u], line1[(h - length1) & 4095u]);
+                    const __m128d x1 = lanes (line0[(h - length0 - 1u) & 4095u], line1[(h - length1 - 1u) & 4095u]);
+                    __m128d l;
+                    if constexpr (storage == Storage::exact)
+                    {
+                        l = _mm_add_pd (
+                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (n0, x0), _mm_mul_pd (n1, x1)), _mm_mul_pd (fa, y1)),
+                            _mm_mul_pd (fb, y2));
+                    }
+                    else
+                    {
+                        w1 = truncateToStep2 (
+                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0, x0), _mm_mul_pd (c1, x1)), _mm_mul_pd (cp, w1)),
+                            reciprocal, step);
+                        l = truncateToStep2 (_mm_add_pd (_mm_mul_pd (rest, w1), _mm_mul_pd (cu, y1)), reciprocal, step);
+                    }
+                    y2 = y1;
+                    y1 = l;
+
+                    const __m128d q0 = lanes (line0[(h - read0) & 4095u], line1[(h - read1) & 4095u]);
+                    const __m128d q1 = lanes (line0[(h - read0 - 1u) & 4095u], line1[(h - read1 - 1u) & 4095u]);
+                    const __m128d sr = _mm_add_pd (
+                        _mm_add_pd (_mm_add_pd (_mm_mul_pd (n0, q0), _mm_mul_pd (n1, q1)), _mm_mul_pd (fa, z1)),
+                        _mm_mul_pd (fb, z2));
+                    z2 = z1;
+                    z1 = sr;
+                    const __m128d weighted = _mm_mul_pd (sr, readGain);
+                    staticSums[s] =
+                        ((0.0 + _mm_cvtsd_f64 (weighted)) + _mm_cvtsd_f64 (_mm_unpackhi_pd (weighted, weighted))) +
+                        sr2 * readGain2;
+
+                    __m128d v = _mm_sub_pd (_mm_set1_pd (diffused[s]), l);
+                    if constexpr (storage == Storage::truncated)
+                        v = truncateToStep2 (v, reciprocal, step);
+                    line0[h & 4095u] = (float)_mm_cvtsd_f64 (v);
+                    line1[h & 4095u] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
                 }
-                y2 = y1;
-                y1 = l;
-
-                const __m128d q0 = lanes (line0[(h - read0) & 4095u], line1[(h - read1) & 4095u]);
-                const __m128d q1 = lanes (line0[(h - read0 - 1u) & 4095u], line1[(h - read1 - 1u) & 4095u]);
-                const __m128d sr =
-                    _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (n0, q0), _mm_mul_pd (n1, q1)), _mm_mul_pd (fa, z1)),
-                                _mm_mul_pd (fb, z2));
-                z2 = z1;
-                z1 = sr;
-                const __m128d weighted = _mm_mul_pd (sr, readGain);
-                staticSums[s] =
-                    ((0.0 + _mm_cvtsd_f64 (weighted)) + _mm_cvtsd_f64 (_mm_unpackhi_pd (weighted, weighted))) +
-                    sr2 * readGain2;
-
-                __m128d v = _mm_sub_pd (_mm_set1_pd (diffused[s]), l);
-                if constexpr (storage == Storage::truncated)
-                    v = truncateToStep2 (v, reciprocal, step);
-                line0[h & 4095u] = (float)_mm_cvtsd_f64 (v);
-                line1[h & 4095u] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
             }
             if constexpr (storage != Storage::exact)
                 split (w1, loopCascade[0].y1state, loopCascade[1].y1state);
@@ -436,7 +494,69 @@ template <ECore::Storage storage> void ECore::run (const float* in, float* outL,
         }
 
         // The moving taps, one pass each, summed per sample in the taps' order.
-        if (tapsRunning)
+#if defined(__SSE2__)
+        // All nine taps in one pass, their phases and delays two at a time.
+        if (tapsRunning && storage != Storage::rounded)
+        {
+            constexpr size_t pairs = (movingTaps.size() + 1) / 2;
+            __m128d phase[pairs], step[pairs], centre[pairs];
+            std::int32_t pos[pairs * 2] = {};
+            for (size_t k = 0; k < pairs; ++k)
+            {
+                const size_t t0 = 2 * k, t1 = 2 * k + 1;
+                const bool second = t1 < movingTaps.size();
+                phase[k] = _mm_setr_pd (tapPhase[t0], second ? tapPhase[t1] : 0.0);
+                step[k] = _mm_setr_pd (tapStep[t0], second ? tapStep[t1] : 0.0);
+                centre[k] = _mm_setr_pd ((double)movingTaps[t0].centre, second ? (double)movingTaps[t1].centre : 0.0);
+                pos[t0] = tapPos[t0];
+                if (second)
+                    pos[t1] = tapPos[t1];
+            }
+            const __m128d one = _mm_set1_pd (1.0);
+            const __m128d half = _mm_set1_pd (0.5);
+            const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffff));
+            const __m128d bias = _mm_set1_pd (4503599627370496.0);
+            for (int s = 0; s < count; ++s)
+            {
+                const auto h = (first + (std::uint32_t)s) & 4095u;
+                double sumR = 0.0, sumL = 0.0;
+#pragma GCC unroll 9
+                for (size_t t = 0; t < movingTaps.size(); ++t)
+                {
+                    const auto& tap = movingTaps[t];
+                    const float* const line = lines[tap.line];
+                    const auto at = h - (std::uint32_t)pos[t];
+                    const double right = line[at & 4095u];
+                    const double left = tap.pair ? (double)line[(at - 1u) & 4095u] : right;
+                    sumR += right * tap.gainRight;
+                    sumL += left * tap.gainLeft;
+                }
+                tapSumR[s] = sumR;
+                tapSumL[s] = sumL;
+#pragma GCC unroll 5
+                for (size_t k = 0; k < pairs; ++k)
+                {
+                    __m128d p = _mm_add_pd (phase[k], step[k]);
+                    p = _mm_sub_pd (p, _mm_and_pd (_mm_cmpge_pd (p, one), one));
+                    phase[k] = p;
+                    const __m128d tri =
+                        _mm_sub_pd (_mm_mul_pd (_mm_set1_pd (4.0), _mm_and_pd (_mm_sub_pd (p, half), absMask)), one);
+                    const __m128d d = _mm_add_pd (centre[k], _mm_mul_pd (_mm_set1_pd (32.0), tri));
+                    const __m128i q = _mm_cvttpd_epi32 (_mm_sub_pd (_mm_add_pd (d, bias), bias));
+                    pos[2 * k] = _mm_cvtsi128_si32 (q);
+                    pos[2 * k + 1] = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (q, 1));
+                }
+            }
+            for (size_t t = 0; t < movingTaps.size(); ++t)
+            {
+                const __m128d p = phase[t / 2];
+                tapPhase[t] = t % 2 == 0 ? _mm_cvtsd_f64 (p) : _mm_cvtsd_f64 (_mm_unpackhi_pd (p, p));
+                tapPos[t] = pos[t];
+            }
+        }
+        else
+#endif
+            if (tapsRunning)
         {
             std::fill (tapSumR, tapSumR + count, 0.0);
             std::fill (tapSumL, tapSumL + count, 0.0);
