@@ -431,63 +431,120 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
             __m128d hy1A = lanes (history[0].y1, history[1].y1), hy1B = lanes (history[2].y1, history[3].y1);
             __m128d hy2A = lanes (history[0].y2, history[1].y2), hy2B = lanes (history[2].y2, history[3].y2);
 
-            for (int i = 0; i < count; ++i)
+            if constexpr (storage == Storage::truncated)
             {
-                const int m = (first + i) & lineMask;
-                const __m128d wA =
-                    lanes (line[0][(m - t.lineDelay[0]) & lineMask], line[1][(m - t.lineDelay[1]) & lineMask]);
-                const __m128d wB =
-                    lanes (line[2][(m - t.lineDelay[2]) & lineMask], line[3][(m - t.lineDelay[3]) & lineMask]);
-                __m128d lA, lB;
-                if constexpr (storage == Storage::exact)
+                // Skewed by one sample: step i runs the shelves of sample i and the rest of sample
+                // i - 1, which are independent of each other.
+                for (int i = 0; i <= count; ++i)
                 {
-                    lA = _mm_add_pd (_mm_mul_pd (n0A, wA), s1A);
-                    lB = _mm_add_pd (_mm_mul_pd (n0B, wB), s1B);
-                    s1A = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (n1A, wA), _mm_mul_pd (a1A, lA)), s2A);
-                    s1B = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (n1B, wB), _mm_mul_pd (a1B, lB)), s2B);
-                    s2A = _mm_mul_pd (negA2A, lA);
-                    s2B = _mm_mul_pd (negA2B, lB);
+                    if (i > 0)
+                    {
+                        const int j = i - 1;
+                        const int m = (first + j) & lineMask;
+                        const __m128d lA = truncateToStep2 (_mm_add_pd (_mm_mul_pd (restA, yA), _mm_mul_pd (uA, hy1A)),
+                                                            reciprocal, step);
+                        const __m128d lB = truncateToStep2 (_mm_add_pd (_mm_mul_pd (restB, yB), _mm_mul_pd (uB, hy1B)),
+                                                            reciprocal, step);
+                        hy2A = hy1A;
+                        hy2B = hy1B;
+                        hy1A = lA;
+                        hy1B = lB;
+                        const __m128d ps = _mm_mul_pd (gSigned, _mm_add_pd (lA, lB));
+                        const __m128d qr = _mm_mul_pd (gPair, _mm_sub_pd (lA, lB));
+                        const __m128d rp = _mm_shuffle_pd (qr, ps, 1);
+                        const __m128d sq = _mm_shuffle_pd (ps, qr, 1);
+                        const __m128d y3 = _mm_set1_pd (diffused[j]);
+                        const __m128d c = _mm_set1_pd (cosPhis[j]);
+                        const __m128d sn = _mm_set1_pd (sinPhis[j]);
+                        const __m128d v01 = truncateToStep2 (
+                            _mm_add_pd (_mm_add_pd (y3, _mm_mul_pd (rp, c)), _mm_mul_pd (sq, sn)), reciprocal, step);
+                        const __m128d v23 = truncateToStep2 (
+                            _mm_sub_pd (_mm_add_pd (y3, _mm_mul_pd (sq, c)), _mm_mul_pd (rp, sn)), reciprocal, step);
+                        line[0][m] = (float)_mm_cvtsd_f64 (v01);
+                        line[1][m] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v01, v01));
+                        line[2][m] = (float)_mm_cvtsd_f64 (v23);
+                        line[3][m] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v23, v23));
+                    }
+                    if (i < count)
+                    {
+                        const int m = (first + i) & lineMask;
+                        const __m128d wA =
+                            lanes (line[0][(m - t.lineDelay[0]) & lineMask], line[1][(m - t.lineDelay[1]) & lineMask]);
+                        const __m128d wB =
+                            lanes (line[2][(m - t.lineDelay[2]) & lineMask], line[3][(m - t.lineDelay[3]) & lineMask]);
+                        yA = truncateToStep2 (
+                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0A, wA), _mm_mul_pd (c1A, x1A)), _mm_mul_pd (pA, yA)),
+                            reciprocal, step);
+                        yB = truncateToStep2 (
+                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0B, wB), _mm_mul_pd (c1B, x1B)), _mm_mul_pd (pB, yB)),
+                            reciprocal, step);
+                        x1A = wA;
+                        x1B = wB;
+                    }
                 }
-                else
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
                 {
-                    yA = truncateToStep2 (
-                        _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0A, wA), _mm_mul_pd (c1A, x1A)), _mm_mul_pd (pA, yA)),
-                        reciprocal, step);
-                    yB = truncateToStep2 (
-                        _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0B, wB), _mm_mul_pd (c1B, x1B)), _mm_mul_pd (pB, yB)),
-                        reciprocal, step);
-                    lA = truncateToStep2 (_mm_add_pd (_mm_mul_pd (restA, yA), _mm_mul_pd (uA, hy1A)), reciprocal, step);
-                    lB = truncateToStep2 (_mm_add_pd (_mm_mul_pd (restB, yB), _mm_mul_pd (uB, hy1B)), reciprocal, step);
-                }
-                hy2A = hy1A;
-                hy2B = hy1B;
-                hy1A = lA;
-                hy1B = lB;
-                x1A = wA;
-                x1B = wB;
+                    const int m = (first + i) & lineMask;
+                    const __m128d wA =
+                        lanes (line[0][(m - t.lineDelay[0]) & lineMask], line[1][(m - t.lineDelay[1]) & lineMask]);
+                    const __m128d wB =
+                        lanes (line[2][(m - t.lineDelay[2]) & lineMask], line[3][(m - t.lineDelay[3]) & lineMask]);
+                    __m128d lA, lB;
+                    if constexpr (storage == Storage::exact)
+                    {
+                        lA = _mm_add_pd (_mm_mul_pd (n0A, wA), s1A);
+                        lB = _mm_add_pd (_mm_mul_pd (n0B, wB), s1B);
+                        s1A = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (n1A, wA), _mm_mul_pd (a1A, lA)), s2A);
+                        s1B = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (n1B, wB), _mm_mul_pd (a1B, lB)), s2B);
+                        s2A = _mm_mul_pd (negA2A, lA);
+                        s2B = _mm_mul_pd (negA2B, lB);
+                    }
+                    else
+                    {
+                        yA = truncateToStep2 (
+                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0A, wA), _mm_mul_pd (c1A, x1A)), _mm_mul_pd (pA, yA)),
+                            reciprocal, step);
+                        yB = truncateToStep2 (
+                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0B, wB), _mm_mul_pd (c1B, x1B)), _mm_mul_pd (pB, yB)),
+                            reciprocal, step);
+                        lA = truncateToStep2 (_mm_add_pd (_mm_mul_pd (restA, yA), _mm_mul_pd (uA, hy1A)), reciprocal,
+                                              step);
+                        lB = truncateToStep2 (_mm_add_pd (_mm_mul_pd (restB, yB), _mm_mul_pd (uB, hy1B)), reciprocal,
+                                              step);
+                    }
+                    hy2A = hy1A;
+                    hy2B = hy1B;
+                    hy1A = lA;
+                    hy1B = lB;
+                    x1A = wA;
+                    x1B = wB;
 
-                const double cosPhi = cosPhis[i];
-                const double sinPhi = sinPhis[i];
+                    const double cosPhi = cosPhis[i];
+                    const double sinPhi = sinPhis[i];
 
-                // (p, s) and (qd, r) of the butterfly, then the lines' pairs (0, 1) and (2, 3).
-                const __m128d ps = _mm_mul_pd (gSigned, _mm_add_pd (lA, lB));
-                const __m128d qr = _mm_mul_pd (gPair, _mm_sub_pd (lA, lB));
-                const __m128d rp = _mm_shuffle_pd (qr, ps, 1);
-                const __m128d sq = _mm_shuffle_pd (ps, qr, 1);
-                const __m128d y3 = _mm_set1_pd (diffused[i]);
-                const __m128d c = _mm_set1_pd (cosPhi);
-                const __m128d sn = _mm_set1_pd (sinPhi);
-                __m128d v01 = _mm_add_pd (_mm_add_pd (y3, _mm_mul_pd (rp, c)), _mm_mul_pd (sq, sn));
-                __m128d v23 = _mm_sub_pd (_mm_add_pd (y3, _mm_mul_pd (sq, c)), _mm_mul_pd (rp, sn));
-                if constexpr (storage == Storage::truncated)
-                {
-                    v01 = truncateToStep2 (v01, reciprocal, step);
-                    v23 = truncateToStep2 (v23, reciprocal, step);
+                    // (p, s) and (qd, r) of the butterfly, then the lines' pairs (0, 1) and (2, 3).
+                    const __m128d ps = _mm_mul_pd (gSigned, _mm_add_pd (lA, lB));
+                    const __m128d qr = _mm_mul_pd (gPair, _mm_sub_pd (lA, lB));
+                    const __m128d rp = _mm_shuffle_pd (qr, ps, 1);
+                    const __m128d sq = _mm_shuffle_pd (ps, qr, 1);
+                    const __m128d y3 = _mm_set1_pd (diffused[i]);
+                    const __m128d c = _mm_set1_pd (cosPhi);
+                    const __m128d sn = _mm_set1_pd (sinPhi);
+                    __m128d v01 = _mm_add_pd (_mm_add_pd (y3, _mm_mul_pd (rp, c)), _mm_mul_pd (sq, sn));
+                    __m128d v23 = _mm_sub_pd (_mm_add_pd (y3, _mm_mul_pd (sq, c)), _mm_mul_pd (rp, sn));
+                    if constexpr (storage == Storage::truncated)
+                    {
+                        v01 = truncateToStep2 (v01, reciprocal, step);
+                        v23 = truncateToStep2 (v23, reciprocal, step);
+                    }
+                    line[0][m] = (float)_mm_cvtsd_f64 (v01);
+                    line[1][m] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v01, v01));
+                    line[2][m] = (float)_mm_cvtsd_f64 (v23);
+                    line[3][m] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v23, v23));
                 }
-                line[0][m] = (float)_mm_cvtsd_f64 (v01);
-                line[1][m] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v01, v01));
-                line[2][m] = (float)_mm_cvtsd_f64 (v23);
-                line[3][m] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v23, v23));
             }
 
             const auto split = [] (__m128d v, double& a, double& b)
