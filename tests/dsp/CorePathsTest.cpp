@@ -64,17 +64,6 @@ void setUp (ProgramCore& core, const PathCase& c)
         core.setAdvance (c.advance);
 }
 
-sv::test::StereoBuffers runInBlocks (ProgramCore& core, const std::vector<float>& in, int block)
-{
-    sv::test::StereoBuffers out{std::vector<float> (in.size()), std::vector<float> (in.size())};
-    for (size_t i = 0; i < in.size(); i += (size_t)block)
-    {
-        const int n = (int)std::min<size_t> ((size_t)block, in.size() - i);
-        core.process (in.data() + i, out.left.data() + i, out.right.data() + i, n);
-    }
-    return out;
-}
-
 void expectBitIdentical (const sv::test::StereoBuffers& a, const sv::test::StereoBuffers& b, int program)
 {
     for (size_t i = 0; i < a.left.size(); ++i)
@@ -106,7 +95,8 @@ TEST (CorePaths, OneLaneAndTwoLaneSixteenBitNetworksAgree)
         oneLane->rounding = 3;
         setUp (*twoLanes, c);
         setUp (*oneLane, c);
-        expectBitIdentical (runInBlocks (*twoLanes, in, 300), runInBlocks (*oneLane, in, 300), c.program);
+        expectBitIdentical (sv::test::runCoreInBlocks (*twoLanes, in, {300}),
+                            sv::test::runCoreInBlocks (*oneLane, in, {300}), c.program);
     }
 }
 
@@ -129,8 +119,8 @@ TEST (CorePaths, SingleSampleBlocksMatchLongBlocks)
             auto blocks = makeCore (c.program);
             setUp (*single, c);
             setUp (*blocks, c);
-            expectBitIdentical (runInBlocks (*single, in, 1), runInBlocks (*blocks, in, c.program == 0 ? 301 : 6000),
-                                c.program);
+            expectBitIdentical (sv::test::runCoreInBlocks (*single, in, {1}),
+                                sv::test::runCoreInBlocks (*blocks, in, {c.program == 0 ? 301 : 6000}), c.program);
         }
     }
 }

@@ -380,14 +380,7 @@ TEST (NCore, BlockSplitsAndResetAreExact)
         run (split, noise (5000, 0.9f, 3));
         split.reset();
         split.setSettings (settings);
-        Out out { std::vector<float> (x.size()), std::vector<float> (x.size()) };
-        const int sizes[] { 1, 7, 64, 1000, 333, 4096, 2 };
-        for (size_t pos = 0, k = 0; pos < x.size(); ++k)
-        {
-            const int m = (int) std::min<size_t> ((size_t) sizes[k % 7], x.size() - pos);
-            split.process (x.data() + pos, out.left.data() + pos, out.right.data() + pos, m);
-            pos += (size_t) m;
-        }
+        const auto out = sv::test::runCoreInBlocks (split, x, { 1, 7, 64, 1000, 333, 4096, 2 });
         EXPECT_EQ (out.left, ref.left) << sixteenBit;
         EXPECT_EQ (out.right, ref.right) << sixteenBit;
     }

@@ -2,6 +2,7 @@
 
 #include "dsp/ProgramCore.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -18,6 +19,20 @@ inline StereoBuffers runCore (sv::dsp::ProgramCore& core, const std::vector<floa
 {
     StereoBuffers out{std::vector<float> (in.size()), std::vector<float> (in.size())};
     core.process (in.data(), out.left.data(), out.right.data(), (int)in.size());
+    return out;
+}
+
+/** The input through a core in blocks of the given sizes, taken in turn. */
+inline StereoBuffers runCoreInBlocks (sv::dsp::ProgramCore& core, const std::vector<float>& in,
+                                      const std::vector<int>& sizes)
+{
+    StereoBuffers out{std::vector<float> (in.size()), std::vector<float> (in.size())};
+    for (size_t pos = 0, k = 0; pos < in.size(); ++k)
+    {
+        const auto m = std::min ((size_t)sizes[k % sizes.size()], in.size() - pos);
+        core.process (in.data() + pos, out.left.data() + pos, out.right.data() + pos, (int)m);
+        pos += m;
+    }
     return out;
 }
 
