@@ -1,6 +1,7 @@
 #include "dsp/ReverbEngine.h"
 #include "params/Levers.h"
 #include "support/AllocationCounter.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +63,8 @@ Stereo run (ReverbEngine& e, const std::vector<float>& in, const std::vector<int
     return out;
 }
 
-std::vector<float> noiseSignal (size_t n, unsigned seed, float amplitude = 0.25f)
-{
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> v (n);
-    for (auto& x : v)
-        x = dist (gen);
-    return v;
-}
+/** Noise of amplitude 0.25, the same for the same seed. */
+std::vector<float> noiseSignal (size_t n, unsigned seed) { return sv::test::noise (n, 0.25f, seed); }
 } // namespace
 
 TEST (ReverbEngine, UnpreparedIsSilentAndInert)
