@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <random>
 #include <vector>
 
 #if defined(__SSE__)
