@@ -11,10 +11,9 @@ using sv::params::Joy;
 } // namespace
 
 const std::array<const char*, 22> SolvaneEditor::listenedIds{
-    "program",     "mix",         "pan",          "stereoWidth", "inputGain",       "outputGain",
-    "power",       "link",        "transformer",  "trueStereo",  "sixteenBit",      "duckEnabled",
-    "lowpass",     "delay",       "ampl",         "lf",          "rt",              "hf",
-    "duckRangeDb", "duckThresholdDb", "duckAttackMs", "duckReleaseMs"};
+    "program",     "mix",        "pan",         "stereoWidth",     "inputGain",    "outputGain",   "power", "link",
+    "transformer", "trueStereo", "sixteenBit",  "duckEnabled",     "lowpass",      "delay",        "ampl",  "lf",
+    "rt",          "hf",         "duckRangeDb", "duckThresholdDb", "duckAttackMs", "duckReleaseMs"};
 
 SolvaneEditor::PanelLookAndFeel::PanelLookAndFeel()
 {

@@ -112,9 +112,9 @@ TEST_F (LeverBindings, AtTheEndOfTheRangeNothingIsWrittenAndNoGestureOpens)
     auto* rt = param ("rt");
     recorder.watch (rt);
 
-    Access::stepJoy (*editor, Joy::RT, +1, 1);                                 // lever
-    Access::setJoyNormalised (*editor, Joy::RT, 1.0f);                         // funnel at the top
-    Access::stepJoy (*editor, Joy::RT, +1, 0);                                 // funnel wheel
+    Access::stepJoy (*editor, Joy::RT, +1, 1);                                     // lever
+    Access::setJoyNormalised (*editor, Joy::RT, 1.0f);                             // funnel at the top
+    Access::stepJoy (*editor, Joy::RT, +1, 0);                                     // funnel wheel
     Access::setJoyStep (*editor, Joy::RT, Access::joyStep (*editor, Joy::RT) + 1); // display field
 
     EXPECT_EQ (recorder.of (rt).writes, 0);
@@ -149,8 +149,8 @@ TEST_F (LeverBindings, WritesAreCappedAtEachProgramsHighestStepInOneGesture)
         {"HF funnel top in N", 4, Joy::HF, 5, [] (auto& e) { Access::setJoyNormalised (e, Joy::HF, 1.0f); }, 10},
         {"HF lever up in N", 4, Joy::HF, 9, [] (auto& e) { Access::stepJoy (e, Joy::HF, +1, 1); }, 10},
         {"RT funnel half", 0, Joy::RT, 0, [] (auto& e) { Access::setJoyNormalised (e, Joy::RT, 0.5f); }, 8},
-        {"lowpass funnel half", 0, Joy::Lowpass, 0,
-         [] (auto& e) { Access::setJoyNormalised (e, Joy::Lowpass, 0.5f); }, 4},
+        {"lowpass funnel half", 0, Joy::Lowpass, 0, [] (auto& e) { Access::setJoyNormalised (e, Joy::Lowpass, 0.5f); },
+         4},
         {"HF funnel half in S", 0, Joy::HF, 0, [] (auto& e) { Access::setJoyNormalised (e, Joy::HF, 0.5f); }, 4},
         {"ampl funnel half", 0, Joy::Ampl, 0, [] (auto& e) { Access::setJoyNormalised (e, Joy::Ampl, 0.5f); }, 5},
         {"funnel below", 0, Joy::LF, 9, [] (auto& e) { Access::setJoyNormalised (e, Joy::LF, -0.3f); }, 0},

@@ -23,11 +23,7 @@ TEST (EditorWindow, OpensAtTheStoredWidthClampedAtTheFixedAspect)
         int width, height;
     };
     const Case cases[] = {
-        {{}, 1398, 612},
-        {500, 874, 383},
-        {1398, 1398, 612},
-        {5000, 2097, 918},
-        {"not a number", 874, 383},
+        {{}, 1398, 612}, {500, 874, 383}, {1398, 1398, 612}, {5000, 2097, 918}, {"not a number", 874, 383},
     };
     for (const auto& c : cases)
     {
