@@ -28,6 +28,15 @@ public:
 
     explicit GestureRecorder (juce::AudioProcessorParameter& p) : GestureRecorder (std::vector{&p}) {}
 
+    GestureRecorder() = default;
+
+    /** Adds a parameter to those recorded. */
+    void watch (juce::AudioProcessorParameter& p)
+    {
+        p.addListener (this);
+        parameters.push_back (&p);
+    }
+
     ~GestureRecorder() override
     {
         for (auto* p : parameters)
