@@ -1,5 +1,6 @@
 #include "Art.h"
 #include "Drawing.h"
+#include "ui/FunnelShape.h"
 
 #include <array>
 #include <cmath>
@@ -8,6 +9,11 @@ namespace sv::artgen
 {
 namespace
 {
+using design::funnelBand;
+using design::funnelBottom;
+using design::funnelDx;
+using design::funnelTop;
+
 const juce::Colour ink{0xffe9e2cfu};
 const juce::Colour inkDim{0xffa9a696u};
 const juce::Colour accent{0xffdcae5cu};
@@ -24,7 +30,6 @@ constexpr float programButtonX = 445.0f;
 constexpr float programLedX = 563.0f;
 constexpr std::array<float, 6> joyX{897.0f, 1198.0f, 1431.0f, 1722.0f, 2004.0f, 2280.0f};
 constexpr float joyY = 1167.0f;
-constexpr std::array<float, 6> funnelDx{0.0f, 301.0f, 534.0f, 825.0f, 1107.0f, 1383.0f};
 const juce::Point<float> knobCentre{2687.0f, 263.0f};
 constexpr float mixX = 2684.0f, mixTop = 545.0f, mixBottom = 1185.0f;
 constexpr float inputX = 2996.0f, outputX = 3307.0f, gainTop = 218.0f, gainBottom = 1238.0f;
@@ -39,22 +44,6 @@ const std::array<Display, 4> displays{{{{273.0f, 160.0f, 434.0f, 151.0f}, 5},
                                        {{755.0f, 160.0f, 285.0f, 151.0f}, 3},
                                        {{1087.0f, 160.0f, 461.0f, 151.0f}, 6},
                                        {{1588.0f, 160.0f, 828.0f, 151.0f}, 9}}};
-
-// The printed funnel outline of the first lever: (y, left x, right x).
-constexpr std::array<std::array<float, 3>, 12> funnelEdges{{{560, 817, 976},
-                                                            {600, 825, 968},
-                                                            {640, 831, 959},
-                                                            {680, 838, 953},
-                                                            {720, 844, 947},
-                                                            {760, 849, 941},
-                                                            {800, 854, 935},
-                                                            {840, 858, 930},
-                                                            {880, 862, 926},
-                                                            {920, 867, 921},
-                                                            {960, 872, 917},
-                                                            {1000, 876, 912}}};
-
-constexpr float funnelTop = 526.0f, funnelBottom = 1029.0f, funnelBand = 50.3f;
 
 struct GainMark
 {
@@ -76,21 +65,6 @@ constexpr std::array<GainMark, 11> gainMarks{{{"+12", 218.0f},
 
 juce::String minus (const char* digits) { return juce::String::fromUTF8 ("\xe2\x88\x92") + digits; }
 
-float funnelEdgeAt (float y, int column)
-{
-    size_t k = 11;
-    for (size_t row = 1; row <= 10; ++row)
-        if (funnelEdges[row][0] >= y)
-        {
-            k = row;
-            break;
-        }
-    const auto& a = funnelEdges[k - 1];
-    const auto& b = funnelEdges[k];
-    const float t = (y - a[0]) / (b[0] - a[0]);
-    return a[(size_t)column] + (b[(size_t)column] - a[(size_t)column]) * t;
-}
-
 juce::Path funnelOutline (float dx, float y0, float y1, float inset)
 {
     juce::Path p;
@@ -98,7 +72,7 @@ juce::Path funnelOutline (float dx, float y0, float y1, float inset)
     for (int i = 0; i <= steps; ++i)
     {
         const float y = y0 + (y1 - y0) * (float)i / (float)steps;
-        const juce::Point<float> point{funnelEdgeAt (y, 1) + dx + inset, y};
+        const juce::Point<float> point{design::funnelEdgeAt (y).left + dx + inset, y};
         if (i == 0)
             p.startNewSubPath (point);
         else
@@ -107,7 +81,7 @@ juce::Path funnelOutline (float dx, float y0, float y1, float inset)
     for (int i = steps; i >= 0; --i)
     {
         const float y = y0 + (y1 - y0) * (float)i / (float)steps;
-        p.lineTo (funnelEdgeAt (y, 2) + dx - inset, y);
+        p.lineTo (design::funnelEdgeAt (y).right + dx - inset, y);
     }
     p.closeSubPath();
     return p;
@@ -269,7 +243,7 @@ void drawFunnels (juce::Graphics& g)
         drawPrinted (g, names[i], 25.0f, joyX[i], 434.0f, juce::Justification::horizontallyCentred, ink, true, 0.08f);
 
         // A shallow channel in the panel holding the smoked-glass funnel.
-        const auto outer = funnelOutline (dx, funnelTop - 10.0f, funnelBottom + 8.0f, -9.0f);
+        const auto outer = funnelOutline (dx, design::funnelRimTop, design::funnelRimBottom, -design::funnelRimWidth);
         drawRecess (g, outer, juce::Colour (0xff1d2428u), 3.0f);
 
         const auto glass = funnelOutline (dx, funnelTop, funnelBottom, 0.0f);
@@ -278,9 +252,9 @@ void drawFunnels (juce::Graphics& g)
         g.fillPath (glass);
         g.saveState();
         g.reduceClipRegion (glass);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.06f), funnelEdgeAt (600, 1) + dx,
-                                                 0.0f, juce::Colours::white.withAlpha (0.0f),
-                                                 funnelEdgeAt (600, 1) + dx + 60.0f, 0.0f, false));
+        g.setGradientFill (juce::ColourGradient (
+            juce::Colours::white.withAlpha (0.06f), design::funnelEdgeAt (600.0f).left + dx, 0.0f,
+            juce::Colours::white.withAlpha (0.0f), design::funnelEdgeAt (600.0f).left + dx + 60.0f, 0.0f, false));
         g.fillPath (glass);
         g.restoreState();
         g.setColour (juce::Colours::black.withAlpha (0.85f));
@@ -290,7 +264,7 @@ void drawFunnels (juce::Graphics& g)
         for (int j = 0; j <= 10; ++j)
         {
             const float y = funnelTop + funnelBand * (float)j;
-            const float edge = funnelEdgeAt (y, 1) + dx - 12.0f;
+            const float edge = design::funnelEdgeAt (y).left + dx - 12.0f;
             const float length = (j % 5 == 0) ? 22.0f : 12.0f;
             g.setColour (juce::Colours::black.withAlpha (0.5f));
             g.drawLine (edge - length + 1.0f, y + 1.4f, edge + 1.0f, y + 1.4f, 3.0f);
