@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace sv::ui
+{
+/** An intermediate picture of a glowing widget: a cleared ARGB image of the component's size in
+    device pixels, with a context scaled so that its drawing is in component pixels. */
+struct GlowLayer
+{
+    GlowLayer (int deviceWidth, int deviceHeight, float pixelScale);
+
+    juce::Image image;
+    juce::Graphics g;
+};
+
+/** Device-pixel size of a component's picture at the given physical pixel scale (each side rounded). */
+juce::Point<int> glowPictureSize (const juce::Component& component, float pixelScale);
+
+/** Draws a glow of the colour around the picture onto the target, then the picture itself over it.
+    The target's context is in component pixels (scaled by pixelScale), the picture in device pixels;
+    the blur radius is radius x unitScale x pixelScale device pixels, at least 1. */
+void drawGlow (juce::Graphics& target, const juce::Image& picture, juce::Colour colour, float radius, float unitScale,
+               float pixelScale);
+
+/** Draws a cached device-pixel picture at the component's origin. */
+void drawPicture (juce::Graphics& g, const juce::Image& picture, float pixelScale);
+} // namespace sv::ui
