@@ -156,4 +156,43 @@ TEST_F (ControlSnapshotTest, FaderCapsLandOnWholeDevicePixels)
             EXPECT_EQ (shotData.getPixelColour (px - 1, py + sprite.margin + 5).getAlpha(), 0);
         }
 }
+
+TEST_F (ControlSnapshotTest, WidthKnobDrawsTheValueArcOnlyAboveZeroAndFaintWhenDisabledOrDimmed)
+{
+    Panel panel (images, false);
+    panel.setSize (1398, 612);
+    const float s = 0.4f;
+    sv::ui::WidthKnob knob ({1900.0f, 1390.0f, 140.0f, 130.0f}, parameter ("stereoWidth"), bubble,
+                            sv::params::widthText, "WIDTH");
+    panel.addAndMakeVisible (knob);
+    knob.applyScale (s);
+
+    // A point on the arc just past its start (7.30 on a clock face), clockwise from twelve.
+    const float angle = 1.25f * juce::MathConstants<float>::pi + 0.3f;
+    const float scale = 2.0f;
+    const juce::Point<float> centre ((1900.0f + 70.0f) * s, (1390.0f + 50.0f) * s);
+    const auto onArc = (centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * (38.0f * s)) * scale;
+
+    const auto alphaOnArc = [&] (float v, bool enabled, bool dimmed)
+    {
+        parameter ("stereoWidth").setValueNotifyingHost (v);
+        knob.setEnabled (enabled);
+        knob.dimmed = dimmed;
+        const auto shot = panel.createComponentSnapshot (panel.getLocalBounds(), true, scale);
+        return shot.getPixelAt (juce::roundToInt (onArc.x), juce::roundToInt (onArc.y)).getAlpha();
+    };
+
+    // The track and the three strokes of the value arc, each at its alpha times a, laid over one another.
+    const auto layered = [] (double a)
+    { return 255.0 * (1.0 - (1.0 - 0.3 * a) * (1.0 - 0.14 * a) * (1.0 - 0.3 * a) * (1.0 - 0.95 * a)); };
+
+    const int track = alphaOnArc (0.0f, true, false);
+    EXPECT_NEAR (track, 0.3 * 255, 3); // the track alone
+    EXPECT_NEAR (alphaOnArc (0.00005f, true, false), track, 1);
+    EXPECT_NEAR (alphaOnArc (0.5f, true, false), layered (1.0), 3);
+    EXPECT_NEAR (alphaOnArc (0.5f, false, false), layered (0.3), 3);
+    EXPECT_NEAR (alphaOnArc (0.5f, true, true), layered (0.35), 3);
+    EXPECT_NEAR (alphaOnArc (0.5f, false, true), layered (0.35 * 0.3), 3);
+    EXPECT_NEAR (alphaOnArc (0.0f, false, false), 0.3 * 0.3 * 255, 3);
+}
 } // namespace
