@@ -28,6 +28,13 @@ juce_add_plugin(SOLVANE
     VST3_CATEGORIES Fx Reverb
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# On ELF platforms the module exports its three entry points and nothing else, not even the
+# standard library's template instances, so a host that binds symbols globally cannot mix builds.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(SOLVANE_VST3 PRIVATE "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map")
+    set_property(TARGET SOLVANE_VST3 APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map)
+endif()
+
 file(GLOB SV_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/plugin/*.cpp
     ${PROJECT_SOURCE_DIR}/params/*.cpp
