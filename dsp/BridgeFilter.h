@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Simd.h"
+
 #include <algorithm>
 #include <array>
 #include <complex>
@@ -8,63 +10,8 @@
 #include <span>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace sv::dsp
 {
-/** Two doubles worked on lane by lane with plain scalar arithmetic. */
-struct PlainLanes
-{
-    double lo = 0.0;
-    double hi = 0.0;
-
-    static PlainLanes load (const double* p) noexcept { return {p[0], p[1]}; }
-    static PlainLanes fill (double x) noexcept { return {x, x}; }
-    static PlainLanes pair (double l, double h) noexcept { return {l, h}; }
-    void store (double* p) const noexcept
-    {
-        p[0] = lo;
-        p[1] = hi;
-    }
-    double low() const noexcept { return lo; }
-    double high() const noexcept { return hi; }
-    PlainLanes lows() const noexcept { return {lo, lo}; }
-    PlainLanes highs() const noexcept { return {hi, hi}; }
-
-    friend PlainLanes operator+ (PlainLanes a, PlainLanes b) noexcept { return {a.lo + b.lo, a.hi + b.hi}; }
-    friend PlainLanes operator- (PlainLanes a, PlainLanes b) noexcept { return {a.lo - b.lo, a.hi - b.hi}; }
-    friend PlainLanes operator* (PlainLanes a, PlainLanes b) noexcept { return {a.lo * b.lo, a.hi * b.hi}; }
-    friend PlainLanes operator/ (PlainLanes a, PlainLanes b) noexcept { return {a.lo / b.lo, a.hi / b.hi}; }
-};
-
-#if defined(__SSE2__)
-/** The same two lanes in one SSE2 register: each operation is the IEEE operation per lane,
-    so results equal PlainLanes bit for bit. */
-struct Sse2Lanes
-{
-    __m128d v;
-
-    static Sse2Lanes load (const double* p) noexcept { return {_mm_loadu_pd (p)}; }
-    static Sse2Lanes fill (double x) noexcept { return {_mm_set1_pd (x)}; }
-    static Sse2Lanes pair (double l, double h) noexcept { return {_mm_set_pd (h, l)}; }
-    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
-    double low() const noexcept { return _mm_cvtsd_f64 (v); }
-    double high() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
-    Sse2Lanes lows() const noexcept { return {_mm_unpacklo_pd (v, v)}; }
-    Sse2Lanes highs() const noexcept { return {_mm_unpackhi_pd (v, v)}; }
-
-    friend Sse2Lanes operator+ (Sse2Lanes a, Sse2Lanes b) noexcept { return {_mm_add_pd (a.v, b.v)}; }
-    friend Sse2Lanes operator- (Sse2Lanes a, Sse2Lanes b) noexcept { return {_mm_sub_pd (a.v, b.v)}; }
-    friend Sse2Lanes operator* (Sse2Lanes a, Sse2Lanes b) noexcept { return {_mm_mul_pd (a.v, b.v)}; }
-    friend Sse2Lanes operator/ (Sse2Lanes a, Sse2Lanes b) noexcept { return {_mm_div_pd (a.v, b.v)}; }
-};
-using Lanes = Sse2Lanes;
-#else
-using Lanes = PlainLanes;
-#endif
-
 /** Modified Bessel function of the first kind, order 0, by its power series. */
 double besselI0 (double x);
 

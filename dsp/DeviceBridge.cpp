@@ -1,6 +1,7 @@
 #include "dsp/DeviceBridge.h"
 
 #include "dsp/DeviceBridgeTables.h"
+#include "dsp/WideKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,7 @@ constexpr std::size_t prefetchAbove = 32768;
 
 inline void prefetchLines (const void* p, int bytes) noexcept
 {
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
     const char* c = static_cast<const char*> (p);
     for (int b = 0; b < bytes; b += 64)
         _mm_prefetch (c + b, _MM_HINT_T0);
@@ -149,6 +150,7 @@ bool DeviceBridge::prepare (double newSampleRate, int maximumBlock)
 
     sampleRate = newSampleRate;
     maxHostBlock = maximumBlock;
+    simd = chosenSimdPath();
     deviceStep = 728 * std::llround (1000.0 * sampleRate);
     hostStep = hostUnits;
     inStepWhole = deviceStep / hostStep;
@@ -419,6 +421,7 @@ int DeviceBridge::toDevice (const float* in, int m)
 void DeviceBridge::condition (int c) noexcept
 {
     using L = Lanes;
+    namespace tables = gen::bridge;
     // Left in the low lane, right in the high lane wherever both channels go together.
     const float* left = deviceLeft.data();
     const float* right = deviceRight.data();
@@ -457,8 +460,23 @@ void DeviceBridge::condition (int c) noexcept
             histL[indexL] = histL[indexL + 128] = y.low();
             histR[indexR] = histR[indexR + 128] = y.high();
         }
-        firChunk (firPairs[0].data(), histL + indexL, count, fL.data());
-        firChunk (firPairs[1].data(), histR + indexR, count, fR.data());
+        switch (simd)
+        {
+#if defined(SV_X86_KERNELS)
+        case SimdPath::avx512:
+            wide::firChunkAvx512 (tables::outputFirLeft.data(), firLength, histL + indexL, count, fL.data());
+            wide::firChunkAvx512 (tables::outputFirRight.data(), firLength, histR + indexR, count, fR.data());
+            break;
+        case SimdPath::avx2:
+            wide::firChunkAvx2 (tables::outputFirLeft.data(), firLength, histL + indexL, count, fL.data());
+            wide::firChunkAvx2 (tables::outputFirRight.data(), firLength, histR + indexR, count, fR.data());
+            break;
+#endif
+        default:
+            firChunk (firPairs[0].data(), histL + indexL, count, fL.data());
+            firChunk (firPairs[1].data(), histR + indexR, count, fR.data());
+            break;
+        }
 
         for (int i = 0; i < count; ++i)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BridgeFilter.h"
+#include "dsp/Simd.h"
 
 #include <array>
 #include <cstdint>
@@ -90,6 +91,8 @@ public:
     std::int32_t latency = 0;
     bool clampEnabled = false;
     bool clipped = false;
+    /** The kernels' instruction set, chosen by prepare. */
+    SimdPath simd = SimdPath::baseline;
 
 private:
     struct OutputStart

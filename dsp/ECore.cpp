@@ -314,7 +314,7 @@ template <ECore::Storage storage> void ECore::run (const float* in, float* outL,
             loopState[i] = state;
             staticState[i] = st;
         };
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
         // Loops 0 and 1 as the two lanes of one pass.
         if constexpr (storage != Storage::rounded)
         {
@@ -494,7 +494,7 @@ template <ECore::Storage storage> void ECore::run (const float* in, float* outL,
         }
 
         // The moving taps, one pass each, summed per sample in the taps' order.
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
         // All nine taps in one pass, their phases and delays two at a time.
         if (tapsRunning && storage != Storage::rounded)
         {

@@ -398,7 +398,7 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
             diffused[i] = r3 + g * v3;
         }
 
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
         // Loops 0 and 1, and 2 and 3, as the two lanes of one pair each.
         if constexpr (storage != Storage::rounded)
         {
@@ -624,7 +624,7 @@ template <MLCore::Storage storage, bool longSet> void MLCore::run (const float* 
             historyR[k] = outHistoryR[(size_t)(hpFirst + k)];
         }
         int i = 0;
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
         for (float* const l : line)
             std::copy (l, l + linePadding, l + lineSize);
         for (; i + 4 <= count; i += 4)

@@ -198,7 +198,7 @@ template <NCore::Storage storage> void NCore::run (const float* in, float* outL,
     for (size_t k = 0; k < 6; ++k)
         directRead[k] = (std::uint32_t)directDelay[k] + b;
 
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
     const __m128d gLanes = _mm_set1_pd (g);
     const __m128d sideReciprocal = _mm_setr_pd (scales[1].reciprocal, scales[2].reciprocal);
     const __m128d sideStep = _mm_setr_pd (scales[1].step, scales[2].step);
@@ -235,7 +235,7 @@ template <NCore::Storage storage> void NCore::run (const float* in, float* outL,
 
         // The tap sums only read the main line, which the first pass has written: a pass of their own.
         int i = 0;
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
         std::copy (main, main + mainPadding, main + 16384);
         for (; i + 4 <= count; i += 4)
         {
@@ -275,7 +275,7 @@ template <NCore::Storage storage> void NCore::run (const float* in, float* outL,
         {
             const auto p = (first + (std::uint32_t)s) & 16383u;
             double yL, yR;
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
             // Left and right as the two lanes of one sum and one all-pass.
             if constexpr (storage != Storage::rounded)
             {

@@ -1,11 +1,8 @@
 #include "dsp/OutputNoise.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace sv::dsp
 {
@@ -67,7 +64,7 @@ void OutputNoise::reset()
 
 void OutputNoise::process (float* left, float* right, int n) noexcept
 {
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
     if (left != nullptr && right != nullptr)
     {
         // Left in lane 0, right in lane 1: each lane is the one-channel arithmetic.

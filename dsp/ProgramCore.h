@@ -1,12 +1,11 @@
 #pragma once
 
+#include "dsp/Simd.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace sv::dsp
 {
@@ -88,7 +87,7 @@ public:
     /** The quantiser's truncating rule (rounding 1) for one node's scale. */
     static double truncateToStep (double x, const NodeScale& scale) noexcept
     {
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
         // Branch-free: truncation commutes with clamping to integer bounds, and the sign of
         // the clamped value restores the -0 that truncating a value in (-1, 0) gives.
         const __m128d sign = _mm_set_sd (-0.0);
@@ -110,7 +109,7 @@ public:
 #endif
     }
 
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
     /** The truncating rule on two lanes at once, each with its own reciprocal step and step. */
     static __m128d truncateToStep2 (__m128d x, __m128d reciprocal, __m128d step) noexcept
     {
@@ -129,7 +128,7 @@ public:
     static void applyKernel (const double* kernel, int length, const double* x, double* y, int count) noexcept
     {
         int i = 0;
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
         // Eight outputs at a time, two per lane pair: the lanes never mix, so every sum keeps its order.
         for (; i + 8 <= count; i += 8)
         {

@@ -301,7 +301,7 @@ double tapSum (const float* const* lines, std::uint32_t w, std::index_sequence<k
     return sum;
 }
 
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
 /** tapSum for the four samples from w on, two per lane pair; every sum keeps its order.
     Reads up to cellPadding samples past the end of a line. */
 template <const std::array<SCore::Tap, 20>& taps, std::size_t k>
@@ -452,7 +452,7 @@ template <SCore::Storage storage> void SCore::run (const float* in, float* outL,
             for (int k = 0; k < inUse; ++k)
                 sectionState[j][(std::size_t)k] = state[k];
         };
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
         // Two cells with the same number of sections run as the two lanes of one pass.
         const auto runPairs = [&]<int inUse, int pairs> (std::size_t j)
         {
@@ -546,7 +546,7 @@ template <SCore::Storage storage> void SCore::run (const float* in, float* outL,
 #endif
         bool paired[4] = {false, false, false, false};
         std::size_t next = 0;
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
         if constexpr (storage != Storage::rounded)
         {
             // With the same number of sections in every cell, both pairs run in one pass.
@@ -596,7 +596,7 @@ template <SCore::Storage storage> void SCore::run (const float* in, float* outL,
         float* const l0 = outL + start;
         float* const r0 = outR + start;
         int i = 0;
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
         for (float* const line : lines)
             std::copy (line, line + cellPadding, line + cellMask + 1);
         const __m128d gain = _mm_set1_pd (tapGain);

@@ -1,37 +1,34 @@
 #include "plugin/OutputStage.h"
 
+#include "dsp/Simd.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace sv::dsp
 {
 namespace
 {
 // Two lanes of double precision; every operation acts on each lane exactly as on a scalar.
-using Pair = double __attribute__ ((vector_size (16)));
-using PairBits = std::int64_t __attribute__ ((vector_size (16)));
+using Pair = Lanes;
 
 double magnitude (double x) noexcept { return std::abs (x); }
 
-Pair magnitude (Pair x) noexcept
-{
-    constexpr auto noSign = std::numeric_limits<std::int64_t>::max();
-    return (Pair)((PairBits)x & PairBits{noSign, noSign});
-}
-
 double clampFlux (double f) noexcept { return std::clamp (f, -8.0, 8.0); }
 
-// std::clamp's comparisons, lane by lane.
-Pair clampFlux (Pair f) noexcept
-{
-    const Pair lo = {-8.0, -8.0};
-    const Pair hi = {8.0, 8.0};
-    const Pair t = f < lo ? lo : f;
-    return hi < t ? hi : t;
-}
+#if defined(SV_SSE2)
+Pair magnitude (Pair x) noexcept { return {_mm_andnot_pd (_mm_set1_pd (-0.0), x.v)}; }
+
+// std::clamp's comparisons, lane by lane: max (lo, f) is f < lo ? lo : f, and min (hi, t) is
+// hi < t ? hi : t, NaN passing through both.
+Pair clampFlux (Pair f) noexcept { return {_mm_min_pd (_mm_set1_pd (8.0), _mm_max_pd (_mm_set1_pd (-8.0), f.v))}; }
+#else
+Pair magnitude (Pair x) noexcept { return {magnitude (x.lo), magnitude (x.hi)}; }
+
+Pair clampFlux (Pair f) noexcept { return {clampFlux (f.lo), clampFlux (f.hi)}; }
+#endif
 
 /** A saturator held in locals, or two of them in lanes. */
 template <typename T> struct Flux
@@ -70,14 +67,14 @@ Flux<double> fluxOf (const TransformerModel::Saturator& s) noexcept
 
 Flux<Pair> fluxOf (const TransformerModel::Saturator& a, const TransformerModel::Saturator& b) noexcept
 {
-    return {Pair{a.fluxGain, b.fluxGain},
-            Pair{a.pole, b.pole},
-            Pair{a.hpGain, b.hpGain},
-            Pair{a.squareCoef, b.squareCoef},
-            Pair{a.cubeCoef, b.cubeCoef},
-            Pair{a.lastIn, b.lastIn},
-            Pair{a.hp, b.hp},
-            Pair{a.flux, b.flux}};
+    return {Pair::pair (a.fluxGain, b.fluxGain),
+            Pair::pair (a.pole, b.pole),
+            Pair::pair (a.hpGain, b.hpGain),
+            Pair::pair (a.squareCoef, b.squareCoef),
+            Pair::pair (a.cubeCoef, b.cubeCoef),
+            Pair::pair (a.lastIn, b.lastIn),
+            Pair::pair (a.hp, b.hp),
+            Pair::pair (a.flux, b.flux)};
 }
 
 void storeState (const Flux<double>& f, TransformerModel::Saturator& s) noexcept
@@ -89,12 +86,12 @@ void storeState (const Flux<double>& f, TransformerModel::Saturator& s) noexcept
 
 void storeState (const Flux<Pair>& f, TransformerModel::Saturator& a, TransformerModel::Saturator& b) noexcept
 {
-    a.lastIn = f.lastIn[0];
-    a.hp = f.hp[0];
-    a.flux = f.flux[0];
-    b.lastIn = f.lastIn[1];
-    b.hp = f.hp[1];
-    b.flux = f.flux[1];
+    a.lastIn = f.lastIn.low();
+    a.hp = f.hp.low();
+    a.flux = f.flux.low();
+    b.lastIn = f.lastIn.high();
+    b.hp = f.hp.high();
+    b.flux = f.flux.high();
 }
 
 void setSaturatorConstants (TransformerModel::Saturator& s, double sampleRate, double squareCoef, double cubeCoef)
@@ -237,8 +234,8 @@ void processInputPair (TransformerModel& a, TransformerModel& b, float* xa, floa
         float* const vb = xb + start;
         const float* const k = amount + start;
         for (int i = 0; i < m; ++i)
-            in[i] = Pair{(double)((std::isfinite (va[i]) ? va[i] : 0.0f) * invA),
-                         (double)((std::isfinite (vb[i]) ? vb[i] : 0.0f) * invB)};
+            in[i] = Pair::pair ((double)((std::isfinite (va[i]) ? va[i] : 0.0f) * invA),
+                                (double)((std::isfinite (vb[i]) ? vb[i] : 0.0f) * invB));
         for (int i = 0; i < m; ++i)
         {
             advanceFlux (sat, in[i]);
@@ -247,8 +244,8 @@ void processInputPair (TransformerModel& a, TransformerModel& b, float* xa, floa
         for (int i = 0; i < m; ++i)
         {
             const Pair y = shape (sat, in[i], flux[i]);
-            const float ya = fsA * (float)y[0];
-            const float yb = fsB * (float)y[1];
+            const float ya = fsA * (float)y.low();
+            const float yb = fsB * (float)y.high();
             va[i] = va[i] + k[i] * (ya - va[i]);
             vb[i] = vb[i] + k[i] * (yb - vb[i]);
         }
@@ -267,13 +264,13 @@ void processOutputPair (TransformerModel& left, TransformerModel& right, float* 
     {
         const auto& l = left.sections[k];
         const auto& r = right.sections[k];
-        b0[k] = Pair{l.b0, r.b0};
-        b1[k] = Pair{l.b1, r.b1};
-        b2[k] = Pair{l.b2, r.b2};
-        a1[k] = Pair{l.a1, r.a1};
-        a2[k] = Pair{l.a2, r.a2};
-        z1[k] = Pair{stateL[k].z1, stateR[k].z1};
-        z2[k] = Pair{stateL[k].z2, stateR[k].z2};
+        b0[k] = Pair::pair (l.b0, r.b0);
+        b1[k] = Pair::pair (l.b1, r.b1);
+        b2[k] = Pair::pair (l.b2, r.b2);
+        a1[k] = Pair::pair (l.a1, r.a1);
+        a2[k] = Pair::pair (l.a2, r.a2);
+        z1[k] = Pair::pair (stateL[k].z1, stateR[k].z1);
+        z2[k] = Pair::pair (stateL[k].z2, stateR[k].z2);
     }
     auto sat = fluxOf (left.outputSat[0], right.outputSat[1]);
     const float fsL = left.fullScale, fsR = right.fullScale;
@@ -288,7 +285,8 @@ void processOutputPair (TransformerModel& left, TransformerModel& right, float* 
         const float* const k = amount + start;
         for (int i = 0; i < m; ++i)
         {
-            Pair y = {std::isfinite (wl[i]) ? (double)wl[i] : 0.0, std::isfinite (wr[i]) ? (double)wr[i] : 0.0};
+            Pair y =
+                Pair::pair (std::isfinite (wl[i]) ? (double)wl[i] : 0.0, std::isfinite (wr[i]) ? (double)wr[i] : 0.0);
             for (size_t s = 0; s < count; ++s)
             {
                 const Pair out = b0[s] * y + z1[s];
@@ -296,7 +294,7 @@ void processOutputPair (TransformerModel& left, TransformerModel& right, float* 
                 z2[s] = b2[s] * y - a2[s] * out;
                 y = out;
             }
-            in[i] = Pair{(double)((float)y[0] * invL), (double)((float)y[1] * invR)};
+            in[i] = Pair::pair ((double)((float)y.low() * invL), (double)((float)y.high() * invR));
         }
         for (int i = 0; i < m; ++i)
         {
@@ -306,8 +304,8 @@ void processOutputPair (TransformerModel& left, TransformerModel& right, float* 
         for (int i = 0; i < m; ++i)
         {
             const Pair y = shape (sat, in[i], flux[i]);
-            const float yl = fsL * (float)y[0];
-            const float yr = fsR * (float)y[1];
+            const float yl = fsL * (float)y.low();
+            const float yr = fsR * (float)y.high();
             wl[i] = wl[i] + k[i] * (yl - wl[i]);
             wr[i] = wr[i] + k[i] * (yr - wr[i]);
         }
@@ -315,8 +313,8 @@ void processOutputPair (TransformerModel& left, TransformerModel& right, float* 
 
     for (size_t s = 0; s < count; ++s)
     {
-        stateL[s] = {z1[s][0], z2[s][0]};
-        stateR[s] = {z1[s][1], z2[s][1]};
+        stateL[s] = {z1[s].low(), z2[s].low()};
+        stateR[s] = {z1[s].high(), z2[s].high()};
     }
     storeState (sat, left.outputSat[0], right.outputSat[1]);
 }

@@ -246,7 +246,7 @@ TEST (BridgeFilter, NearAndFarPartsFormOneResponse)
     }
 }
 
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
 TEST (BridgeFilter, SimdLanesMatchPlainOnes)
 {
     // Three modes: the last lane pair is half used.

@@ -221,7 +221,7 @@ TEST (ProgramCore, KernelMatchesPlainSumsBitForBit)
     }
 }
 
-#if defined(__SSE2__)
+#if defined(SV_SSE2)
 TEST (ProgramCore, TwoLaneTruncationMatchesOneLaneBitForBit)
 {
     const auto bits = [] (double v) { return std::bit_cast<std::uint64_t> (v); };
