@@ -1,14 +1,19 @@
 // Real-time factors (seconds of audio per CPU second, the "rtf" counter) of one reverb
 // engine per program and rate, of the whole processor at 48 kHz and of the output stage
-// alone, in blocks of 512.
+// alone, in blocks of 512. SV_SIMD_PATH=baseline, avx2 or avx512 forces the engine's kernels
+// onto that path (when the CPU has it), to compare them in one build.
 
 #include "dsp/ReverbEngine.h"
+#include "dsp/Simd.h"
 #include "plugin/SolvaneProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -132,4 +137,24 @@ BENCHMARK (processorBench)
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (outputStageBench)->ArgNames ({"width"})->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    if (const char* path = std::getenv ("SV_SIMD_PATH"))
+    {
+        if (std::strcmp (path, "baseline") == 0)
+            sv::dsp::forceSimdPath (sv::dsp::SimdPath::baseline);
+        else if (std::strcmp (path, "avx2") == 0)
+            sv::dsp::forceSimdPath (sv::dsp::SimdPath::avx2);
+        else if (std::strcmp (path, "avx512") == 0)
+            sv::dsp::forceSimdPath (sv::dsp::SimdPath::avx512);
+    }
+    std::printf ("kernels: %s\n", sv::dsp::chosenSimdPath() == sv::dsp::SimdPath::avx512 ? "avx512"
+                                  : sv::dsp::chosenSimdPath() == sv::dsp::SimdPath::avx2 ? "avx2"
+                                                                                         : "baseline");
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

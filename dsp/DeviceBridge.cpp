@@ -97,6 +97,9 @@ inline std::int32_t ahead (std::int32_t cursor, std::int32_t cycle) noexcept
 /** Smaller cycles stay cached between blocks. */
 constexpr std::size_t prefetchAbove = 32768;
 
+/** Largest table of interleaved near rows kept; beyond it the rows are gathered per instant. */
+constexpr std::size_t quadsLimit = 262144;
+
 inline void prefetchLines (const void* p, int bytes) noexcept
 {
 #if defined(SV_SSE2)
@@ -133,6 +136,7 @@ void DeviceBridge::makeNeutral()
     inRows.clear();
     outPoints.clear();
     outRows.clear();
+    outQuads.clear();
     prefetchIn = false;
     prefetchOut = false;
     prepared = false;
@@ -316,6 +320,27 @@ void DeviceBridge::buildPointCycles()
         phase += outStepRest;
         if (phase >= deviceStep)
             phase -= deviceStep;
+    }
+
+    const auto width = (size_t)(2 * outHalfTaps);
+    const auto quadsSize = (size_t)outCycle * width * 4;
+    outQuads.clear();
+    if (simd != SimdPath::baseline && quadsSize * sizeof (double) <= quadsLimit)
+    {
+        outQuads.assign (quadsSize, 0.0);
+        for (size_t n = 0; n < (size_t)outCycle; ++n)
+        {
+            const double* rowR = output.tapPairs.data() + (size_t)outRows[n * outRowsSize] * width * 2;
+            const double* rowL = output.tapPairs.data() + (size_t)outRows[n * outRowsSize + 1] * width * 2;
+            double* quad = outQuads.data() + n * width * 4;
+            for (size_t q = 0; q < width; ++q)
+            {
+                quad[4 * q] = rowR[2 * q];
+                quad[4 * q + 1] = rowR[2 * q + 1];
+                quad[4 * q + 2] = rowL[2 * q];
+                quad[4 * q + 3] = rowL[2 * q + 1];
+            }
+        }
     }
 }
 
@@ -570,6 +595,15 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
     std::array<std::int64_t, chunk> basesL;
     std::array<double, chunk> nearR;
     std::array<double, chunk> nearL;
+    // With the interleaved table, each chunk's windows are gathered, then summed in one call.
+#if defined(SV_X86_KERNELS)
+    const bool wideNear = !outQuads.empty();
+#else
+    constexpr bool wideNear = false;
+#endif
+    const auto quadSize = (size_t)(4 * 2 * h);
+    std::array<const double*, chunk> quads, xsR, xsL;
+    std::array<double, chunk> deltaR, deltaL;
     const double* point = local.data();
     for (int start = 0; start < m; start += chunk)
     {
@@ -578,6 +612,7 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
         {
             std::array<std::int32_t, outRowsSize> localRows;
             const std::int32_t* rows = localRows.data();
+            std::int32_t quadAt = -1;
             if (outCycle > 0)
             {
                 if (prefetchOut)
@@ -585,6 +620,7 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
                                    outPointSize * (int)sizeof (double));
                 point = outPoints.data() + (size_t)cursor * outPointSize;
                 rows = outRows.data() + (size_t)cursor * outRowsSize;
+                quadAt = cursor;
                 if (++cursor == outCycle)
                     cursor = 0;
             }
@@ -597,9 +633,21 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
             points[(size_t)i] = point;
             bases[(size_t)i] = base;
             basesL[(size_t)i] = b;
-            output.nearAtRows (ringR + (size_t)((base - h + 1) & maskR), rows[0], point[outDeltaR],
-                               ringL + (size_t)((b - h + 1) & maskL), rows[1], point[outDeltaL], nearR[(size_t)i],
-                               nearL[(size_t)i]);
+            const double* xR = ringR + (size_t)((base - h + 1) & maskR);
+            const double* xL = ringL + (size_t)((b - h + 1) & maskL);
+            if (wideNear)
+            {
+                quads[(size_t)i] = outQuads.data() + (size_t)quadAt * quadSize;
+                xsR[(size_t)i] = xR;
+                xsL[(size_t)i] = xL;
+                deltaR[(size_t)i] = point[outDeltaR];
+                deltaL[(size_t)i] = point[outDeltaL];
+            }
+            else
+            {
+                output.nearAtRows (xR, rows[0], point[outDeltaR], xL, rows[1], point[outDeltaL], nearR[(size_t)i],
+                                   nearL[(size_t)i]);
+            }
 
             phase += outStepRest;
             base += outStepWhole;
@@ -609,6 +657,12 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
                 ++base;
             }
         }
+
+#if defined(SV_X86_KERNELS)
+        if (wideNear)
+            wide::nearQuadsAvx2 ({quads.data(), xsR.data(), deltaR.data(), xsL.data(), deltaL.data()}, (int)(2 * h),
+                                 count, nearR.data(), nearL.data());
+#endif
 
         for (int i = 0; i < count; ++i)
         {

@@ -127,6 +127,9 @@ private:
     std::vector<std::int32_t> inRows;
     std::vector<double> outPoints;
     std::vector<std::int32_t> outRows;
+    /** For the wide kernels, when the output cycle is small: per cycle point both channels'
+        near rows interleaved, four values per tap. */
+    std::vector<double> outQuads;
     bool prefetchIn = false;
     bool prefetchOut = false;
 };
