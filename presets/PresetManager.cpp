@@ -253,15 +253,15 @@ bool PresetManager::load (const juce::String& name)
     return true;
 }
 
-void PresetManager::save (const juce::String& name)
+bool PresetManager::save (const juce::String& name)
 {
     const auto clean = cleanName (name);
     const auto file = presetFile (clean);
     if (file == juce::File() || isFactory (clean))
-        return;
+        return false;
 
     if (!folder.createDirectory().wasOk())
-        return;
+        return false;
 
     auto tree = parameters.copyState();
     removeChildrenWithoutId (tree);
@@ -270,9 +270,10 @@ void PresetManager::save (const juce::String& name)
     // Written to a temporary sibling that replaces the target only when complete.
     const auto xml = tree.createXml();
     if (xml == nullptr || !xml->writeTo (file))
-        return;
+        return false;
 
     storeCurrent (clean, tree);
+    return true;
 }
 
 void PresetManager::step (int direction)

@@ -75,8 +75,8 @@ public:
     /** Applies a preset to the parameters and makes it current; false when there is none. */
     bool load (const juce::String& name);
     /** Saves the parameters as a user preset under the cleaned name and makes it current;
-        unusable and factory names and failed writes change nothing. */
-    void save (const juce::String& name);
+        unusable and factory names and failed writes change nothing and return false. */
+    bool save (const juce::String& name);
     /** Loads the next (direction > 0) or previous (direction < 0) preset that loads. */
     void step (int direction);
     /** Deletes a user preset's file; "Init S" becomes current if it was the current one. */

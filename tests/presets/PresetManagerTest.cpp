@@ -188,7 +188,7 @@ TEST_F (PresetManagerTest, TwoNamesOfOneSettingGiveTheSameValues)
 TEST_F (PresetManagerTest, SavedPresetRoundTripsThroughItsFile)
 {
     scramble();
-    manager.save ("  My Preset  ");
+    EXPECT_TRUE (manager.save ("  My Preset  "));
 
     const auto file = folder.root.getChildFile ("My Preset.slvpreset");
     ASSERT_TRUE (file.existsAsFile());
@@ -217,7 +217,7 @@ TEST_F (PresetManagerTest, SavedPresetRoundTripsThroughItsFile)
 
 TEST_F (PresetManagerTest, SaveDropsCharactersAFileNameCannotHold)
 {
-    manager.save ("a/b:c");
+    EXPECT_TRUE (manager.save ("a/b:c"));
     EXPECT_TRUE (folder.root.getChildFile ("abc.slvpreset").existsAsFile());
     EXPECT_EQ (manager.currentName(), "abc");
     EXPECT_EQ (folder.root.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
@@ -227,7 +227,7 @@ TEST_F (PresetManagerTest, SaveRefusesFactoryAndEmptyNames)
 {
     for (const char* name : {"init s", "INIT S", "l very large", "", "   ", "///", "::"})
     {
-        manager.save (name);
+        EXPECT_FALSE (manager.save (name)) << name;
         EXPECT_EQ (manager.currentName(), "Init S") << name;
     }
     EXPECT_EQ (changes, 0);
@@ -247,7 +247,7 @@ TEST_F (PresetManagerTest, FailedSaveLeavesTheFileAndTheCurrentPreset)
     }
     ASSERT_TRUE (file.existsAsFile());
 
-    manager.save (name);
+    EXPECT_FALSE (manager.save (name));
     EXPECT_EQ (file.loadFileAsString(), "<STATE><PARAM id=\"mix\" value=\"0.5\"/></STATE>");
     EXPECT_EQ (manager.currentName(), "Init S");
     EXPECT_EQ (changes, 0);
@@ -262,7 +262,7 @@ TEST_F (PresetManagerTest, SaveStopsWhenTheFolderCannotBeMade)
     int blockedChanges = 0;
     blocked.setOnChange ([&] { ++blockedChanges; });
 
-    blocked.save ("Mine");
+    EXPECT_FALSE (blocked.save ("Mine"));
     EXPECT_EQ (blocked.currentName(), "Init S");
     EXPECT_EQ (blockedChanges, 0);
 }
