@@ -94,8 +94,7 @@ bool releasedInside (const juce::Component& c, const juce::MouseEvent& e)
 }
 
 //==============================================================================
-BarButton::BarButton (juce::Rectangle<float> designRect, juce::String labelText, Kind buttonKind,
-                      float labelCapHeight)
+BarButton::BarButton (juce::Rectangle<float> designRect, juce::String labelText, Kind buttonKind, float labelCapHeight)
     : DesignComponent (designRect), label (std::move (labelText)), kind (buttonKind), labelSize (labelCapHeight),
       glyphFamily (glyphFamilyFor (label))
 {
@@ -230,7 +229,8 @@ juce::String HelpButton::getTooltip() { return isOn() ? "Disable tooltips" : "En
 //==============================================================================
 LinkButton::LinkButton (ScaledImages& imageCache, juce::Rectangle<float> imageArea)
     : DesignComponent ({imageArea.getX() - 24.0f, imageArea.getY() - 24.0f,
-                        juce::jmax (0.0f, imageArea.getWidth() + 48.0f), juce::jmax (0.0f, imageArea.getHeight() + 48.0f)}),
+                        juce::jmax (0.0f, imageArea.getWidth() + 48.0f),
+                        juce::jmax (0.0f, imageArea.getHeight() + 48.0f)}),
       images (imageCache)
 {
     setTitle ("Link input/output");

@@ -67,7 +67,8 @@ PowerButton::~PowerButton() = default;
 
 layout::Image PowerButton::currentImage() const noexcept
 {
-    return static_cast<layout::Image> (static_cast<int> (layout::Image::powerOutOff) + (on ? 1 : 0) + (pressed ? 2 : 0));
+    return static_cast<layout::Image> (static_cast<int> (layout::Image::powerOutOff) + (on ? 1 : 0) +
+                                       (pressed ? 2 : 0));
 }
 
 void PowerButton::setOn (bool shouldBeOn)

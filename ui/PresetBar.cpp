@@ -100,6 +100,13 @@ PresetBar::~PresetBar()
     masterReference.clear();
     for (auto& window : windows)
         delete window.getComponent();
+
+    // The menu owns its window; ending its modal state closes and deletes it.
+    if (auto* menu = menuWindow.getComponent())
+    {
+        menu->setVisible (false);
+        menu->exitModalState (0);
+    }
 }
 
 PresetBar* PresetBar::ifAlive (const juce::WeakReference<PresetBar>& bar)
@@ -125,12 +132,17 @@ void PresetBar::showMenu()
 {
     auto built = buildPresetMenu (presetManager);
     auto menu = std::move (built.menu);
+    auto* modalBefore = juce::Component::getCurrentlyModalComponent();
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&nameButton),
                         [self = juce::WeakReference<PresetBar> (this), choice = std::move (built)] (int result)
                         {
                             if (auto* bar = ifAlive (self))
                                 bar->handleMenuResult (choice, result);
                         });
+
+    // The menu's window is modal from here on; kept so that it can be closed with the bar.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent(); modal != modalBefore)
+        menuWindow = modal;
 }
 
 void PresetBar::handleMenuResult (const PresetMenu& menu, int result)
@@ -238,7 +250,7 @@ void PresetBar::store (const juce::String& name)
                   name.quoted() + " could not be saved in the presets folder (" +
                       presetManager.presetFolder().getFullPathName() + ").",
                   {{"OK", 0, juce::KeyPress (juce::KeyPress::returnKey)}}},
-                  [] (int) {});
+                 [] (int) {});
 }
 
 void PresetBar::showMessage (const PresetMessage& message, std::function<void (int)> done)
@@ -258,8 +270,8 @@ void PresetBar::showMessage (const PresetMessage& message, std::function<void (i
 
 void PresetBar::askName (const juce::String& name, std::function<void (int, const juce::String&)> done)
 {
-    auto* window = new juce::AlertWindow ("Save preset", "Name for the preset:", juce::MessageBoxIconType::NoIcon,
-                                          &parent);
+    auto* window =
+        new juce::AlertWindow ("Save preset", "Name for the preset:", juce::MessageBoxIconType::NoIcon, &parent);
     window->addTextEditor ("name", name);
     window->addButton ("Save As", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

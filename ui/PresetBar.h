@@ -108,6 +108,7 @@ private:
     BarButton saveButton;
     Dialogs dialogs;
     std::vector<juce::Component::SafePointer<juce::AlertWindow>> windows;
+    juce::Component::SafePointer<juce::Component> menuWindow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetBar)
 };

@@ -1,6 +1,6 @@
 #include "Clicks.h"
-#include "ui/PanelButtons.h"
 #include "ui/Palette.h"
+#include "ui/PanelButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -152,8 +152,7 @@ TEST (PanelButtons, Snapshot)
     sv::ui::ProgramButton m (images, {445.0f, 738.0f, 125.0f, 125.0f}, Image::mOut, Image::mIn);
     sv::ui::Led sLight (images, {563.0f, 586.0f, 50.0f, 50.0f}, Image::redLedOn, Image::redLedOff);
     sv::ui::Led mLight (images, {563.0f, 738.0f, 50.0f, 50.0f}, Image::redLedOn, Image::redLedOff);
-    for (sv::ui::DesignComponent* c :
-         std::initializer_list<sv::ui::DesignComponent*>{&power, &s, &m, &sLight, &mLight})
+    for (sv::ui::DesignComponent* c : std::initializer_list<sv::ui::DesignComponent*>{&power, &s, &m, &sLight, &mLight})
     {
         panel.addAndMakeVisible (*c);
         c->applyScale (editorScale);
@@ -172,8 +171,7 @@ TEST (PanelButtons, Snapshot)
 #if SV_HAS_ASSETS
     // Every widget drew its image where it stands.
     for (const juce::Component* c : std::initializer_list<const juce::Component*>{&power, &s, &m, &sLight, &mLight})
-        EXPECT_NE (image.getPixelAt (c->getBounds().getCentreX(), c->getBounds().getCentreY()),
-                   sv::design::barColour)
+        EXPECT_NE (image.getPixelAt (c->getBounds().getCentreX(), c->getBounds().getCentreY()), sv::design::barColour)
             << c->getBounds().toString();
 #endif
 }
