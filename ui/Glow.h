@@ -23,6 +23,12 @@ juce::Point<int> glowPictureSize (const juce::Component& component, float pixelS
 void drawGlow (juce::Graphics& target, const juce::Image& picture, juce::Colour colour, float radius, float unitScale,
                float pixelScale);
 
+/** Blurs a single-channel image as juce::DropShadow of the given radius does here (its blur is a
+    near-Gaussian of variance 4 x radius / 3), with three box passes per direction, so the time does
+    not grow with the radius. Outside the image counts as empty. Returns the area that may now hold
+    anything (empty when the image was empty or is not single-channel). */
+juce::Rectangle<int> blurAlpha (juce::Image& singleChannel, int radius);
+
 /** Draws a cached device-pixel picture at the component's origin. */
 void drawPicture (juce::Graphics& g, const juce::Image& picture, float pixelScale);
 } // namespace sv::ui
