@@ -1,9 +1,9 @@
 #include "ui/Glow.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cmath>
 #include <vector>
 
 namespace sv::ui
@@ -15,7 +15,7 @@ namespace
 struct Divider
 {
     explicit Divider (unsigned n) : reciprocal (((std::uint64_t)1 << 32) / n + 1) {}
-    juce::uint8 operator() (unsigned x) const { return (juce::uint8)(((std::uint64_t)x * reciprocal) >> 32); }
+    juce::uint8 operator() (unsigned x) const { return (juce::uint8) (((std::uint64_t)x * reciprocal) >> 32); }
     std::uint64_t reciprocal;
 };
 

@@ -1,7 +1,7 @@
 #include "ui/Funnel.h"
 #include "ui/FunnelShape.h"
 
-#include "ui/WidgetEvents.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace
 {
-using sv::test::mouseEvent;
+using sv::test::SyntheticMouse;
 using sv::ui::Funnel;
 
 constexpr float defaultScale = 1398.0f / 3495.0f;
@@ -36,12 +36,12 @@ TEST (Funnel, PressAndDragReportTheHeightUnderTheMouse)
     std::vector<float> moves;
     funnel.onMove = [&moves] (float p) { moves.push_back (p); };
 
-    const auto at = [&funnel] (float designY) { return juce::Point<float> (60.0f, componentY (funnel, designY)); };
-    funnel.mouseDown (mouseEvent (funnel, {at (777.5f)}));
-    funnel.mouseDrag (mouseEvent (funnel, {at (526.0f)}));
-    funnel.mouseDrag (mouseEvent (funnel, {at (2000.0f)}));
-    funnel.mouseUp (mouseEvent (funnel, {at (2000.0f)}));
-    funnel.mouseDrag (mouseEvent (funnel, {at (777.5f)})); // after the release: nothing
+    SyntheticMouse mouse (funnel);
+    mouse.press (60.0f, componentY (funnel, 777.5f));
+    mouse.drag (60.0f, componentY (funnel, 526.0f));
+    mouse.drag (60.0f, componentY (funnel, 2000.0f));
+    mouse.release (60.0f, componentY (funnel, 2000.0f));
+    mouse.drag (60.0f, componentY (funnel, 777.5f)); // after the release: nothing
     ASSERT_EQ (moves.size(), 3u);
     EXPECT_NEAR (moves[0], 0.5f, 1e-5f);
     EXPECT_FLOAT_EQ (moves[1], 1.0f);
@@ -61,24 +61,25 @@ TEST (Funnel, AltClickOnlyResetsAndWheelSteps)
     funnel.onMove = [&moves] (float p) { moves.push_back (p); };
     funnel.onWheel = [&wheels] (int d) { wheels.push_back (d); };
 
-    funnel.mouseDown (mouseEvent (funnel, {{60.0f, 100.0f}, sv::test::altDown}));
-    funnel.mouseDrag (mouseEvent (funnel, {{60.0f, 120.0f}}));
+    SyntheticMouse mouse (funnel);
+    mouse.press (60.0f, 100.0f, SyntheticMouse::alt());
+    mouse.drag (60.0f, 120.0f);
     EXPECT_EQ (resets, 1);
     EXPECT_TRUE (moves.empty());
 
-    const auto e = mouseEvent (funnel, {{60.0f, 100.0f}});
-    funnel.mouseWheelMove (e, sv::test::wheel (0.2f));
-    funnel.mouseWheelMove (e, sv::test::wheel (0.2f, true));
-    funnel.mouseWheelMove (e, sv::test::wheel (-0.5f));
-    funnel.mouseWheelMove (e, sv::test::wheel (0.0f));
+    mouse.wheel (0.2f);
+    mouse.wheel (0.2f, {}, true);
+    mouse.wheel (-0.5f);
+    mouse.wheel (0.0f);
     EXPECT_EQ (wheels, (std::vector<int>{1, -1, -1}));
 
     Funnel silent (1); // no callbacks set
     silent.applyScale (defaultScale);
-    silent.mouseDown (mouseEvent (silent, {{60.0f, 100.0f}}));
-    silent.mouseDrag (mouseEvent (silent, {{60.0f, 90.0f}}));
-    silent.mouseWheelMove (e, sv::test::wheel (1.0f));
-    silent.mouseDown (mouseEvent (silent, {{60.0f, 100.0f}, sv::test::altDown}));
+    SyntheticMouse quiet (silent);
+    quiet.press (60.0f, 100.0f);
+    quiet.drag (60.0f, 90.0f);
+    quiet.wheel (1.0f);
+    quiet.press (60.0f, 100.0f, SyntheticMouse::alt());
 }
 
 TEST (Funnel, SetLevelRoundsToTheNearestBand)

@@ -1,6 +1,7 @@
 #include "ui/Joystick.h"
 
-#include "ui/WidgetEvents.h"
+#include "support/ManualClock.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,7 @@
 
 namespace
 {
-using sv::test::MouseAt;
-using sv::test::mouseEvent;
+using sv::test::SyntheticMouse;
 
 struct Step
 {
@@ -29,11 +29,10 @@ struct Lever
         joy.onStep = [this] (int d, int n) { steps.push_back ({clock.now - pressedAt, d, n}); };
     }
 
-    void press (float y, juce::ModifierKeys mods = sv::test::leftDown)
+    void press (float y, juce::ModifierKeys mods = {})
     {
         pressedAt = clock.now;
-        downY = y;
-        joy.mouseDown (mouseEvent (joy, {{30.0f, y}, mods}));
+        mouse.press (30.0f, y, mods);
         nextFire = clock.now + joy.getTimerInterval();
     }
 
@@ -41,12 +40,12 @@ struct Lever
     {
         const int before = joy.currentDirection();
         const auto stepsBefore = steps.size();
-        joy.mouseDrag (mouseEvent (joy, {{30.0f, y}, sv::test::leftDown, {30.0f, downY}}));
+        mouse.drag (30.0f, y);
         if (joy.currentDirection() != before || steps.size() != stepsBefore)
             nextFire = clock.now + joy.getTimerInterval();
     }
 
-    void release() { joy.mouseUp (mouseEvent (joy, {{30.0f, downY}})); }
+    void release() { mouse.release (30.0f, mouse.downPosition.y); }
 
     // Runs the timer up to `ms` after the press.
     void runTo (double ms)
@@ -73,11 +72,11 @@ struct Lever
     juce::ScopedJuceInitialiser_GUI gui;
     sv::ui::ScaledImages images;
     sv::ui::Joystick joy{images, 897.0f, 1167.0f, 193.0f, 193.0f};
+    SyntheticMouse mouse{joy};
     sv::test::ManualClock clock;
     std::vector<Step> steps;
     double pressedAt = 0.0;
     double nextFire = 0.0;
-    float downY = 0.0f;
 };
 
 // Steps a held lever makes in a window, from the rate law integrated: 4 b^(t - 1) per second from
@@ -276,7 +275,7 @@ TEST (Joystick, AltClickOnlyResets)
     Lever lever;
     int resets = 0;
     lever.joy.onReset = [&resets] { ++resets; };
-    lever.press (5.0f, sv::test::altDown);
+    lever.press (5.0f, SyntheticMouse::alt());
     EXPECT_EQ (resets, 1);
     EXPECT_TRUE (lever.steps.empty());
     EXPECT_FALSE (lever.joy.isTimerRunning());
@@ -285,7 +284,7 @@ TEST (Joystick, AltClickOnlyResets)
 
     // Alt held while dragging a plain press changes nothing either.
     lever.press (5.0f);
-    lever.joy.mouseDrag (mouseEvent (lever.joy, {{30.0f, 60.0f}, sv::test::altDown, {30.0f, 5.0f}}));
+    lever.mouse.drag (30.0f, 60.0f, SyntheticMouse::alt());
     EXPECT_EQ (lever.steps.size(), 1u);
     EXPECT_EQ (resets, 1);
 }
@@ -302,7 +301,7 @@ TEST (Joystick, WheelStepsOncePerEvent)
     for (const auto& c : cases)
     {
         lever.steps.clear();
-        lever.joy.mouseWheelMove (mouseEvent (lever.joy, {{30.0f, 30.0f}}), sv::test::wheel (c.delta, c.reversed));
+        lever.mouse.wheel (c.delta, {}, c.reversed);
         if (c.direction == 0)
             EXPECT_TRUE (lever.steps.empty());
         else
@@ -323,8 +322,8 @@ TEST (Joystick, EmptyCallbacksAreSafe)
     lever.runTo (2000.0);
     lever.drag (70.0f);
     lever.release();
-    lever.press (5.0f, sv::test::altDown);
-    lever.joy.mouseWheelMove (mouseEvent (lever.joy, {{30.0f, 30.0f}}), sv::test::wheel (1.0f));
+    lever.press (5.0f, SyntheticMouse::alt());
+    lever.mouse.wheel (1.0f);
     SUCCEED();
 }
 

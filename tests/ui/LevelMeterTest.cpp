@@ -1,7 +1,7 @@
 #include "ui/LevelMeter.h"
 #include "ui/Layout.h"
 
-#include "ui/WidgetEvents.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 

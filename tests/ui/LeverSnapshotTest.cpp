@@ -7,6 +7,8 @@
 #include "ui/Palette.h"
 #include "ui/SegmentDisplay.h"
 
+#include "support/SyntheticMouse.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -120,10 +122,7 @@ TEST (Snapshots, LeversFunnelsDisplaysAndMeterOnThePanel)
 
     Panel panel;
     panel.layout (1398);
-    panel.joys[1]->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {30.0f, 5.0f},
-                                                juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                panel.joys[1].get(), panel.joys[1].get(), juce::Time(), {30.0f, 5.0f},
-                                                juce::Time(), 1, false));
+    sv::test::SyntheticMouse (*panel.joys[1]).press (30.0f, 5.0f); // the delay lever pushed up
     panel.joys[1]->stopTimer();
 
     for (const bool dim : {false, true})

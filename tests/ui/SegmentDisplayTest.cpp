@@ -1,6 +1,6 @@
 #include "ui/SegmentDisplay.h"
 
-#include "ui/WidgetEvents.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace
 {
-using sv::test::mouseEvent;
+using sv::test::SyntheticMouse;
 using sv::ui::SegmentDisplay;
 using Digit = SegmentDisplay::Digit;
 } // namespace
@@ -206,6 +206,7 @@ struct Display
         display = std::make_unique<SegmentDisplay> (juce::Rectangle<float> (1588.0f, 160.0f, 828.0f, 151.0f), 9,
                                                     std::move (list));
         display->applyScale (defaultScale);
+        mouse = std::make_unique<SyntheticMouse> (*display);
     }
 
     // The centre of a field's cells.
@@ -215,14 +216,24 @@ struct Display
         return m + ((float)display->getWidth() - 2.0f * m) * (3.0f * (float)i + 1.5f) / 9.0f;
     }
 
-    void down (int i, float y, juce::ModifierKeys mods = sv::test::leftDown, int clicks = 1)
+    void down (int i, float y, juce::ModifierKeys mods = {}, int clicks = 1)
     {
-        display->mouseDown (mouseEvent (*display, {{xOf (i), y}, mods, {-1.0f, -1.0f}, clicks}));
+        if (clicks == 1)
+            mouse->press (xOf (i), y, mods);
+        else
+            display->mouseDown (
+                mouse->at ({xOf (i), y}, mods.withFlags (juce::ModifierKeys::leftButtonModifier), clicks));
     }
-    void drag (float x, float y) { display->mouseDrag (mouseEvent (*display, {{x, y}, sv::test::leftDown})); }
+    void drag (float x, float y) { mouse->drag (x, y); }
+    void wheel (int i, float delta, bool reversed = false)
+    {
+        mouse->downPosition = {xOf (i), 30.0f};
+        mouse->wheel (delta, {}, reversed);
+    }
 
     juce::ScopedJuceInitialiser_GUI gui;
     std::unique_ptr<SegmentDisplay> display;
+    std::unique_ptr<SyntheticMouse> mouse;
     std::vector<std::pair<int, int>> steps;
     std::vector<int> resets, prompts;
 };
@@ -251,25 +262,25 @@ TEST (SegmentDisplay, DragOutsideAnyFieldOrWithoutAStepHandlerDoesNothing)
     Display t;
     SegmentDisplay gaps ({273.0f, 160.0f, 434.0f, 151.0f}, 5, {});
     gaps.applyScale (defaultScale);
-    gaps.mouseDown (mouseEvent (gaps, {{30.0f, 30.0f}}));
-    gaps.mouseDrag (mouseEvent (gaps, {{30.0f, 0.0f}}));
-    gaps.mouseWheelMove (mouseEvent (gaps, {{30.0f, 30.0f}}), sv::test::wheel (1.0f));
+    SyntheticMouse mouse (gaps);
+    mouse.press (30.0f, 30.0f);
+    mouse.drag (30.0f, 0.0f);
+    mouse.wheel (1.0f);
 
     t.display->getField (0)->step = nullptr;
     t.down (0, 40.0f);
     t.drag (t.xOf (0), 0.0f);
-    t.display->mouseWheelMove (mouseEvent (*t.display, {{t.xOf (0), 30.0f}}), sv::test::wheel (1.0f));
+    t.wheel (0, 1.0f);
     EXPECT_TRUE (t.steps.empty());
 }
 
 TEST (SegmentDisplay, WheelStepsTheFieldUnderTheMouse)
 {
     Display t;
-    const auto at = [&t] (int i) { return mouseEvent (*t.display, {{t.xOf (i), 30.0f}}); };
-    t.display->mouseWheelMove (at (2), sv::test::wheel (0.3f));
-    t.display->mouseWheelMove (at (0), sv::test::wheel (-0.3f));
-    t.display->mouseWheelMove (at (1), sv::test::wheel (0.3f, true));
-    t.display->mouseWheelMove (at (1), sv::test::wheel (0.0f));
+    t.wheel (2, 0.3f);
+    t.wheel (0, -0.3f);
+    t.wheel (1, 0.3f, true);
+    t.wheel (1, 0.0f);
     EXPECT_EQ (t.steps, (std::vector<std::pair<int, int>>{{2, 1}, {0, -1}, {1, -1}}));
 }
 
@@ -277,19 +288,19 @@ TEST (SegmentDisplay, DoubleClickPromptsOnceAndAltClickResets)
 {
     Display t;
     t.down (1, 40.0f);
-    t.down (1, 40.0f, sv::test::leftDown, 2);
+    t.down (1, 40.0f, {}, 2);
     EXPECT_EQ (t.prompts, (std::vector<int>{1}));
     t.drag (t.xOf (1), 0.0f); // the prompting press starts no drag
     EXPECT_TRUE (t.steps.empty());
 
-    t.down (2, 40.0f, sv::test::leftDown, 2); // no prompt on this field: the press starts a drag
+    t.down (2, 40.0f, {}, 2); // no prompt on this field: the press starts a drag
     EXPECT_EQ (t.prompts.size(), 1u);
     t.drag (t.xOf (2), 28.0f);
     EXPECT_EQ (t.steps, (std::vector<std::pair<int, int>>{{2, 2}}));
 
     t.steps.clear();
-    t.down (0, 40.0f, sv::test::altDown);
-    t.down (0, 40.0f, sv::test::altDown, 2);
+    t.down (0, 40.0f, SyntheticMouse::alt());
+    t.down (0, 40.0f, SyntheticMouse::alt(), 2);
     EXPECT_EQ (t.resets, (std::vector<int>{0, 0}));
     EXPECT_EQ (t.prompts.size(), 1u);
     t.drag (t.xOf (0), 0.0f);
