@@ -1,0 +1,97 @@
+#include "editor/OwnedCallOut.h"
+
+#include "support/ParameterHost.h"
+#include "ui/DuckPanel.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using sv::ui::OwnedCallOut;
+
+/** Runs the message loop until done() holds (at most a few seconds). */
+template <typename Done> bool pumpUntil (Done done)
+{
+    for (int i = 0; i < 400 && !done(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return done();
+}
+
+/** Lets pending messages run. */
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+int modalCount() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
+
+struct OwnedCallOutTest : ::testing::Test
+{
+    OwnedCallOutTest()
+    {
+        editor.setSize (1398, 612);
+        button.setBounds (920, 566, 80, 32);
+        editor.addAndMakeVisible (button);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    sv::test::ParameterHost host;
+    juce::Component editor;
+    juce::Component button;
+};
+
+TEST_F (OwnedCallOutTest, BoxIsAModalChildOfTheParentHoldingTheContent)
+{
+    OwnedCallOut callOut;
+    callOut.open (sv::ui::createDuckPanel (host.tree), button.getBounds(), editor);
+    ASSERT_TRUE (callOut.isOpen());
+    auto* box = callOut.getBox();
+    EXPECT_EQ (box->getParentComponent(), &editor);
+    EXPECT_EQ (callOut.getContent()->getParentComponent(), box);
+    EXPECT_TRUE (box->isCurrentlyModal());
+    EXPECT_TRUE (editor.getLocalBounds().contains (box->getBounds())) << box->getBounds().toString();
+    EXPECT_EQ (callOut.getContent()->getWidth(), 370);
+}
+
+TEST_F (OwnedCallOutTest, HolderRemovesBoxAndPanelAtOnce)
+{
+    juce::Component::SafePointer<juce::Component> box, panel;
+    {
+        OwnedCallOut callOut;
+        callOut.open (sv::ui::createDuckPanel (host.tree), button.getBounds(), editor);
+        box = callOut.getBox();
+        panel = callOut.getContent();
+        EXPECT_EQ (modalCount(), 1);
+    }
+    EXPECT_EQ (box, nullptr);
+    EXPECT_EQ (panel, nullptr);
+    EXPECT_EQ (modalCount(), 0);
+    EXPECT_EQ (editor.getNumChildComponents(), 1); // the button alone
+    // The manager's late notice of the deleted box finds nothing to do.
+    settle();
+}
+
+TEST_F (OwnedCallOutTest, DismissalDeletesBoxAndPanel)
+{
+    OwnedCallOut callOut;
+    callOut.open (sv::ui::createDuckPanel (host.tree), button.getBounds(), editor);
+    juce::Component::SafePointer<juce::Component> panel (callOut.getContent());
+    callOut.getBox()->exitModalState (0); // what a click outside does
+    EXPECT_TRUE (pumpUntil ([&] { return !callOut.isOpen(); }));
+    EXPECT_EQ (panel, nullptr);
+}
+
+TEST_F (OwnedCallOutTest, OpeningAgainReplacesTheBox)
+{
+    OwnedCallOut callOut;
+    callOut.open (sv::ui::createDuckPanel (host.tree), button.getBounds(), editor);
+    juce::Component::SafePointer<juce::Component> first (callOut.getContent());
+    callOut.open (sv::ui::createDuckPanel (host.tree), button.getBounds(), editor);
+    EXPECT_EQ (first, nullptr);
+    EXPECT_EQ (modalCount(), 1);
+    // The first box's late notice must not close the second.
+    settle();
+    EXPECT_TRUE (callOut.isOpen());
+}
+} // namespace
