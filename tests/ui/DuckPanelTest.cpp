@@ -1,6 +1,8 @@
 #include "ui/DuckPanel.h"
 
+#include "support/GestureRecorder.h"
 #include "support/ParameterHost.h"
+#include "support/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -11,60 +13,22 @@ namespace
 using sv::ui::DuckPanel;
 using sv::ui::ValueField;
 
-/** Counts the change gestures and writes of a tree's parameters; fails on a nested or unpaired gesture. */
-struct Gestures : juce::AudioProcessorParameter::Listener
+/** Records the gestures of every parameter of a processor. */
+struct Gestures : sv::test::GestureRecorder
 {
-    explicit Gestures (juce::AudioProcessor& processor) : parameters (processor.getParameters())
+    explicit Gestures (juce::AudioProcessor& processor)
+        : GestureRecorder (std::vector<juce::AudioProcessorParameter*> (processor.getParameters().begin(),
+                                                                        processor.getParameters().end()))
     {
-        for (auto* p : parameters)
-            p->addListener (this);
     }
-
-    ~Gestures() override
-    {
-        for (auto* p : parameters)
-            p->removeListener (this);
-    }
-
-    void parameterValueChanged (int, float) override { ++writes; }
-
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        EXPECT_NE (open[index], starting) << (starting ? "nested begin" : "end without begin") << " on " << index;
-        open[index] = starting;
-        ++(starting ? begins : ends);
-    }
-
-    bool anyOpen() const
-    {
-        for (const auto& [index, isOpen] : open)
-            if (isOpen)
-                return true;
-        return false;
-    }
-
-    juce::Array<juce::AudioProcessorParameter*> parameters;
-    std::map<int, bool> open;
-    int begins = 0, ends = 0, writes = 0;
 };
-
-juce::MouseEvent mouseAt (juce::Component& c, float y, juce::ModifierKeys mods, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {20.0f, y}, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                             {20.0f, 100.0f}, now, clicks, false);
-}
-
-const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
-const juce::ModifierKeys shiftLeft{juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier};
 
 struct DuckPanelTest : ::testing::Test
 {
     /** Commits a typed text as the label's editor does when Return is pressed. */
     static void type (ValueField& field, const juce::String& text)
     {
-        field.mouseDoubleClick (mouseAt (field, 10.0f, {}, 2));
+        field.mouseDoubleClick (sv::test::SyntheticMouse (field).at ({20.0f, 10.0f}, {}, 2));
         auto* editor = field.getLabel().getCurrentTextEditor();
         ASSERT_NE (editor, nullptr);
         editor->setText (text, false);
@@ -149,19 +113,21 @@ TEST_F (DuckPanelTest, DragCovers260PixelsOrTenTimesMoreWithShift)
         juce::ModifierKeys mods;
         float expected;
     };
-    const Case cases[] = {{-30.0f, leftButton, 0.75f},  {-30.0f, shiftLeft, 0.3f}, {230.0f, leftButton, 0.0f},
-                          {-1000.0f, leftButton, 1.0f}, {100.0f, leftButton, 0.25f}};
+    const auto shift = sv::test::SyntheticMouse::shift();
+    const Case cases[] = {{-30.0f, {}, 0.75f}, {-30.0f, shift, 0.3f}, {230.0f, {}, 0.0f}, {-1000.0f, {}, 1.0f},
+                          {100.0f, {}, 0.25f}};
     auto* attack = host.tree.getParameter ("duckAttackMs");
     auto& field = panel.getAttack();
     for (const auto& c : cases)
     {
         attack->setValueNotifyingHost (0.25f);
         Gestures gestures (host);
-        field.mouseDown (mouseAt (field, 100.0f, leftButton));
-        field.mouseDrag (mouseAt (field, 40.0f, c.mods));
-        field.mouseDrag (mouseAt (field, c.toY, c.mods));
+        sv::test::SyntheticMouse mouse (field);
+        mouse.press (20.0f, 100.0f);
+        mouse.drag (20.0f, 40.0f, c.mods);
+        mouse.drag (20.0f, c.toY, c.mods);
         EXPECT_TRUE (field.isDragging());
-        field.mouseUp (mouseAt (field, c.toY, {}));
+        mouse.release (20.0f, c.toY);
         EXPECT_NEAR (attack->getValue(), c.expected, 1e-6f) << c.toY;
         EXPECT_EQ (gestures.begins, 1);
         EXPECT_EQ (gestures.ends, 1);
@@ -173,11 +139,11 @@ TEST_F (DuckPanelTest, DoubleClickEndsTheDragGestureBeforeTheEditorOpens)
 {
     Gestures gestures (host);
     auto& field = panel.getThreshold();
-    field.mouseDown (mouseAt (field, 100.0f, leftButton));
-    field.mouseDrag (mouseAt (field, 90.0f, leftButton));
-    field.mouseDoubleClick (mouseAt (field, 90.0f, leftButton, 2));
-    EXPECT_EQ (gestures.ends, 1);
-    EXPECT_FALSE (gestures.anyOpen());
+    sv::test::SyntheticMouse mouse (field);
+    mouse.press (20.0f, 100.0f);
+    mouse.drag (20.0f, 90.0f);
+    field.mouseDoubleClick (mouse.at ({20.0f, 90.0f}, {}, 2));
+    EXPECT_EQ (gestures.trace(), "duckThresholdDb( duckThresholdDb v duckThresholdDb)");
     ASSERT_TRUE (field.getLabel().isBeingEdited());
 
     // The whole text is selected, so typing replaces it.
@@ -185,9 +151,9 @@ TEST_F (DuckPanelTest, DoubleClickEndsTheDragGestureBeforeTheEditorOpens)
     EXPECT_EQ (editor->getHighlightedRegion(), juce::Range<int> (0, editor->getTotalNumChars()));
 
     // A press while the editor is open starts no drag.
-    field.mouseDown (mouseAt (field, 100.0f, leftButton));
-    field.mouseDrag (mouseAt (field, 0.0f, leftButton));
-    field.mouseUp (mouseAt (field, 0.0f, {}));
+    mouse.press (20.0f, 100.0f);
+    mouse.drag (20.0f, 0.0f);
+    mouse.release (20.0f, 0.0f);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_FALSE (field.isDragging());
     field.getLabel().hideEditor (true);
@@ -200,7 +166,7 @@ TEST_F (DuckPanelTest, TheEditorTakesClicksOnItsTextTheFieldAllOthers)
     const juce::Point<int> onText{field.getWidth() / 2, field.getHeight() / 2};
     EXPECT_EQ (field.getComponentAt (onText), &field);
 
-    field.mouseDoubleClick (mouseAt (field, 10.0f, {}, 2));
+    sv::test::SyntheticMouse (field).doubleClick (20.0f, 10.0f);
     auto* editor = field.getLabel().getCurrentTextEditor();
     ASSERT_NE (editor, nullptr);
     // The caret goes where the text is clicked; the margin still belongs to the field.
@@ -214,13 +180,12 @@ TEST_F (DuckPanelTest, DestroyingAPanelMidDragEndsTheGesture)
     Gestures gestures (host);
     {
         DuckPanel doomed (host.tree);
-        doomed.getRelease().mouseDown (mouseAt (doomed.getRelease(), 100.0f, leftButton));
-        doomed.getRelease().mouseDrag (mouseAt (doomed.getRelease(), 50.0f, leftButton));
-        EXPECT_TRUE (gestures.anyOpen());
+        sv::test::SyntheticMouse mouse (doomed.getRelease());
+        mouse.press (20.0f, 100.0f);
+        mouse.drag (20.0f, 50.0f);
+        EXPECT_TRUE (gestures.isOpen (*host.tree.getParameter ("duckReleaseMs")));
     }
-    EXPECT_EQ (gestures.begins, 1);
-    EXPECT_EQ (gestures.ends, 1);
-    EXPECT_FALSE (gestures.anyOpen());
+    EXPECT_EQ (gestures.trace(), "duckReleaseMs( duckReleaseMs v duckReleaseMs)");
 }
 
 TEST_F (DuckPanelTest, EnableButtonNamesTheActionAndFollowsTheParameter)

@@ -344,6 +344,9 @@ TEST_F (DesktopTest, TipShowsInAWindowWithoutFocus)
     {
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::grey); }
     };
+    // JUCE keeps a process foreground once one of its windows had X focus.
+    if (juce::Process::isForegroundProcess())
+        GTEST_SKIP() << "a window of this process had the focus before";
     Control control;
     control.setTooltip ("Mix: the balance");
     control.setBounds (600, 200, 100, 100);
