@@ -9,8 +9,8 @@ using sv::params::Program;
 
 struct LeverText
 {
-    const char* unit;    ///< programs S, M, L and E
-    const char* linear;  ///< program N
+    const char* unit;   ///< programs S, M, L and E
+    const char* linear; ///< program N
 };
 
 constexpr LeverText leverTexts[sv::params::joyCount]{

@@ -15,13 +15,14 @@ void OwnedCallOut::open (std::unique_ptr<juce::Component> newContent, juce::Rect
 
     juce::WeakReference<OwnedCallOut> self (this);
     juce::Component::SafePointer<juce::CallOutBox> shown (box.get());
-    box->enterModalState (true, juce::ModalCallbackFunction::create (
-                                    [self, shown] (int)
-                                    {
-                                        // Only the box still shown is removed, not a newer one.
-                                        if (self != nullptr && shown != nullptr && self->box.get() == shown)
-                                            self->close();
-                                    }),
+    box->enterModalState (true,
+                          juce::ModalCallbackFunction::create (
+                              [self, shown] (int)
+                              {
+                                  // Only the box still shown is removed, not a newer one.
+                                  if (self != nullptr && shown != nullptr && self->box.get() == shown)
+                                      self->close();
+                              }),
                           false);
 }
 

@@ -12,8 +12,7 @@ namespace sv::ui
 class TipWindow : public juce::TooltipWindow
 {
 public:
-    TipWindow (juce::Component& parent, juce::Component& helpButton, std::function<bool()> helpIsOn,
-               int delayMs = 300);
+    TipWindow (juce::Component& parent, juce::Component& helpButton, std::function<bool()> helpIsOn, int delayMs = 300);
     ~TipWindow() override;
 
     juce::String getTipFor (juce::Component& c) override;

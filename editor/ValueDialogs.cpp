@@ -46,7 +46,7 @@ void ValueDialogs::showValueDialog (const juce::String& title, const juce::Strin
     juce::WeakReference<ValueDialogs> self (this);
     present ({DialogBox::Kind::value, title, message, initialText},
              [self, hint, validator = std::move (validator), rePrompt = std::move (rePrompt)] (int result,
-                                                                                              const juce::String& text)
+                                                                                               const juce::String& text)
              {
                  if (result != 1 || self == nullptr)
                      return;
@@ -98,13 +98,14 @@ void ValueDialogs::openWindow (const DialogBox& box, BoxClosed closed)
     openBoxes.add (window);
 
     juce::Component::SafePointer<juce::AlertWindow> safe (window);
-    window->enterModalState (true, juce::ModalCallbackFunction::create (
-                                       [safe, closed = std::move (closed)] (int result)
-                                       {
-                                           // A box deleted by closeAll reports nothing.
-                                           if (safe != nullptr && closed != nullptr)
-                                               closed (result, safe->getTextEditorContents ("value"));
-                                       }),
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe, closed = std::move (closed)] (int result)
+                                 {
+                                     // A box deleted by closeAll reports nothing.
+                                     if (safe != nullptr && closed != nullptr)
+                                         closed (result, safe->getTextEditorContents ("value"));
+                                 }),
                              true);
 
     // The window gives the focus to its first button; typing belongs in the field.

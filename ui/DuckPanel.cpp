@@ -53,7 +53,8 @@ void ValueField::FieldLabel::inputAttemptWhenModal()
 }
 
 ValueField::ValueField (juce::RangedAudioParameter& p, bool negative)
-    : parameter (p), negativeOnly (negative), attachment (p, [this] (float) { showValue(); }, nullptr)
+    : parameter (p), negativeOnly (negative), attachment (
+                                                  p, [this] (float) { showValue(); }, nullptr)
 {
     label.setJustificationType (juce::Justification::centred);
     label.setFont (labelFont (18.0f));
@@ -147,15 +148,13 @@ void ValueField::paint (juce::Graphics& g)
     g.drawRoundedRectangle (r, 6.0f, 1.5f);
 }
 
-void ValueField::resized()
-{
-    label.setBounds (6, 2, juce::jmax (0, getWidth() - 12), juce::jmax (0, getHeight() - 4));
-}
+void ValueField::resized() { label.setBounds (6, 2, juce::jmax (0, getWidth() - 12), juce::jmax (0, getHeight() - 4)); }
 
 //==============================================================================
 DuckPanel::DuckPanel (juce::AudioProcessorValueTreeState& tree)
     : enableParameter (parameterOf (tree, "duckEnabled")),
-      enableAttachment (enableParameter, [this] (float) { refreshEnableButton(); }, nullptr),
+      enableAttachment (
+          enableParameter, [this] (float) { refreshEnableButton(); }, nullptr),
       range (parameterOf (tree, "duckRangeDb"), true), threshold (parameterOf (tree, "duckThresholdDb"), true),
       attack (parameterOf (tree, "duckAttackMs"), false), release (parameterOf (tree, "duckReleaseMs"), false)
 {

@@ -355,8 +355,8 @@ TEST_F (DesktopTest, TipShowsInAWindowWithoutFocus)
 
     const juce::Point<int> over (650, 250);
     juce::Desktop::setMousePosition (window->localPointToGlobal (over));
-    window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, over.toFloat(), {}, 0.0f,
-                                         0.0f, juce::Time::currentTimeMillis());
+    window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, over.toFloat(), {}, 0.0f, 0.0f,
+                                         juce::Time::currentTimeMillis());
     ASSERT_TRUE (pumpUntil ([&] { return tips.isVisible(); }));
     EXPECT_EQ (tips.getParentComponent(), window.get());
     EXPECT_FALSE (juce::Process::isForegroundProcess());

@@ -59,7 +59,8 @@ TEST (LeverHelp, DelayReadsAsTheUnitSays)
     const auto s = help::joy (Program::S, Joy::Delay);
     EXPECT_TRUE (s.startsWith ("Reflections delay (pre-delay): the time between the dry sound and the first "
                                "reflections. Valid: whole numbers from 0 to 999 ms. Lever:"));
-    EXPECT_TRUE (help::joy (Program::N, Joy::Delay).startsWith ("Delay: the pre-delay before the early section starts. "));
+    EXPECT_TRUE (
+        help::joy (Program::N, Joy::Delay).startsWith ("Delay: the pre-delay before the early section starts. "));
     EXPECT_TRUE (help::joy (Program::L, Joy::RT).contains ("Valid: 2.0 to 20 s; any value in that range snaps"));
 }
 
@@ -101,7 +102,8 @@ TEST (FieldTips, NamesValuesAndUnitsPerFieldAndProgram)
 
 TEST (StereoTexts, ChosenByLayoutAndMode)
 {
-    EXPECT_EQ (help::pan (false, true), "Pan: has no effect with a mono output, which carries the dry signal in the centre.");
+    EXPECT_EQ (help::pan (false, true),
+               "Pan: has no effect with a mono output, which carries the dry signal in the centre.");
     EXPECT_EQ (help::width (false), "Width: needs a stereo output. With a mono output the reverb is a single channel.");
     EXPECT_EQ (help::pan (true, true),
                "Pan: where the dry signal sits in the stereo field; the reverb is not moved (use WIDTH for that). In "

@@ -24,8 +24,9 @@ struct ValueDialogsTest : ::testing::Test
 
     ValueDialogsTest()
     {
-        dialogs->presentBox = [this] (const DialogBox& box, ValueDialogs::BoxClosed closed)
-        { shown.push_back ({box, std::move (closed)}); };
+        dialogs->presentBox = [this] (const DialogBox& box, ValueDialogs::BoxClosed closed) {
+            shown.push_back ({box, std::move (closed)});
+        };
     }
 
     static void write (juce::RangedAudioParameter& p, float value)
@@ -81,11 +82,21 @@ TEST_F (ValueDialogsTest, WidthAcceptsWholeNumbersFrom0To200)
         bool accepted;
         float width;
     };
-    const Case cases[] = {{"150", true, 150.0f},      {"  150 ", true, 150.0f}, {"100.0000005", true, 100.0f},
-                          {"-0", true, 0.0f},         {"0", true, 0.0f},        {"200", true, 200.0f},
-                          {"199.9999995", true, 200.0f}, {"100.5", false, 0},   {"201", false, 0},
-                          {"-1", false, 0},           {"150%", false, 0},       {"1e2", false, 0},
-                          {"200.0000001", false, 0},  {"abc", false, 0},        {"", false, 0}};
+    const Case cases[] = {{"150", true, 150.0f},
+                          {"  150 ", true, 150.0f},
+                          {"100.0000005", true, 100.0f},
+                          {"-0", true, 0.0f},
+                          {"0", true, 0.0f},
+                          {"200", true, 200.0f},
+                          {"199.9999995", true, 200.0f},
+                          {"100.5", false, 0},
+                          {"201", false, 0},
+                          {"-1", false, 0},
+                          {"150%", false, 0},
+                          {"1e2", false, 0},
+                          {"200.0000001", false, 0},
+                          {"abc", false, 0},
+                          {"", false, 0}};
     for (const auto& c : cases)
     {
         host.set ("stereoWidth", 42.0f);
@@ -168,18 +179,18 @@ TEST_F (ValueDialogsTest, LeverValuesMatchTheProgramsSteps)
         int step; // -1: refused
     };
     const Case cases[] = {
-        {Program::S, Joy::Lowpass, "12", 7},    {Program::N, Joy::Lowpass, "12.00005", 7},
-        {Program::M, Joy::Lowpass, "7", -1},    {Program::S, Joy::Lowpass, "2", 0},
-        {Program::S, Joy::RT, "2.05", 13},      {Program::S, Joy::RT, "0.1", -1},
-        {Program::S, Joy::RT, "2.6", -1},       {Program::S, Joy::RT, "0.2", 0},
-        {Program::S, Joy::RT, "0.25", 1},       {Program::L, Joy::RT, "20", 15},
-        {Program::N, Joy::RT, "1", -1},         {Program::S, Joy::HF, "1.0", 9},
-        {Program::S, Joy::HF, "1.1", -1},       {Program::N, Joy::HF, "2.0", 10},
-        {Program::S, Joy::Delay, "250", 250},   {Program::S, Joy::Delay, "250.5", -1},
-        {Program::S, Joy::Delay, "999", 999},   {Program::S, Joy::Delay, "1000", -1},
-        {Program::E, Joy::Ampl, "80", 8},       {Program::E, Joy::Ampl, "85", -1},
-        {Program::N, Joy::Ampl, "0.35", 7},     {Program::N, Joy::LF, "-0.7", 3},
-        {Program::S, Joy::LF, "1.5", 13},       {Program::S, Joy::LF, "1.4", -1},
+        {Program::S, Joy::Lowpass, "12", 7},  {Program::N, Joy::Lowpass, "12.00005", 7},
+        {Program::M, Joy::Lowpass, "7", -1},  {Program::S, Joy::Lowpass, "2", 0},
+        {Program::S, Joy::RT, "2.05", 13},    {Program::S, Joy::RT, "0.1", -1},
+        {Program::S, Joy::RT, "2.6", -1},     {Program::S, Joy::RT, "0.2", 0},
+        {Program::S, Joy::RT, "0.25", 1},     {Program::L, Joy::RT, "20", 15},
+        {Program::N, Joy::RT, "1", -1},       {Program::S, Joy::HF, "1.0", 9},
+        {Program::S, Joy::HF, "1.1", -1},     {Program::N, Joy::HF, "2.0", 10},
+        {Program::S, Joy::Delay, "250", 250}, {Program::S, Joy::Delay, "250.5", -1},
+        {Program::S, Joy::Delay, "999", 999}, {Program::S, Joy::Delay, "1000", -1},
+        {Program::E, Joy::Ampl, "80", 8},     {Program::E, Joy::Ampl, "85", -1},
+        {Program::N, Joy::Ampl, "0.35", 7},   {Program::N, Joy::LF, "-0.7", 3},
+        {Program::S, Joy::LF, "1.5", 13},     {Program::S, Joy::LF, "1.4", -1},
         {Program::S, Joy::LF, "1e0", -1},
     };
     for (const auto& c : cases)

@@ -50,19 +50,18 @@ TEST_F (DuckPanelTest, TypedValuesFollowTheUnitsSignRuleRangeAndRounding)
         bool written;
     };
     const Case cases[] = {
-        {"duckRangeDb", "12 dB", -12.0f, true},      {"duckRangeDb", "-75", -10.0f, false},
-        {"duckRangeDb", "60", -60.0f, true},         {"duckRangeDb", " 3.5DB ", -3.5f, true},
-        {"duckThresholdDb", "12db", -12.0f, true},   {"duckThresholdDb", "-12", -12.0f, true},
-        {"duckThresholdDb", "80.001", -20.0f, false},
-        {"duckAttackMs", "5 ms", 5.0f, true},        {"duckAttackMs", "5ms", 5.0f, true},
-        {"duckAttackMs", "0.005", 0.01f, true},      {"duckAttackMs", "1000.004", 10.0f, false},
-        {"duckAttackMs", "1000", 1000.0f, true},     {"duckAttackMs", "+7.5", 7.5f, true},
-        {"duckAttackMs", "-5", 10.0f, false},        {"duckAttackMs", "1e3", 10.0f, false},
-        {"duckAttackMs", "5 5", 10.0f, false},       {"duckAttackMs", ".", 10.0f, false},
-        {"duckAttackMs", "-", 10.0f, false},         {"duckAttackMs", "", 10.0f, false},
-        {"duckAttackMs", "5 s", 10.0f, false},       {"duckAttackMs", "1,5", 10.0f, false},
-        {"duckReleaseMs", " 250.126 ", 250.13f, true}, {"duckReleaseMs", ".5", 0.5f, true},
-        {"duckReleaseMs", "inf", 200.0f, false},
+        {"duckRangeDb", "12 dB", -12.0f, true},       {"duckRangeDb", "-75", -10.0f, false},
+        {"duckRangeDb", "60", -60.0f, true},          {"duckRangeDb", " 3.5DB ", -3.5f, true},
+        {"duckThresholdDb", "12db", -12.0f, true},    {"duckThresholdDb", "-12", -12.0f, true},
+        {"duckThresholdDb", "80.001", -20.0f, false}, {"duckAttackMs", "5 ms", 5.0f, true},
+        {"duckAttackMs", "5ms", 5.0f, true},          {"duckAttackMs", "0.005", 0.01f, true},
+        {"duckAttackMs", "1000.004", 10.0f, false},   {"duckAttackMs", "1000", 1000.0f, true},
+        {"duckAttackMs", "+7.5", 7.5f, true},         {"duckAttackMs", "-5", 10.0f, false},
+        {"duckAttackMs", "1e3", 10.0f, false},        {"duckAttackMs", "5 5", 10.0f, false},
+        {"duckAttackMs", ".", 10.0f, false},          {"duckAttackMs", "-", 10.0f, false},
+        {"duckAttackMs", "", 10.0f, false},           {"duckAttackMs", "5 s", 10.0f, false},
+        {"duckAttackMs", "1,5", 10.0f, false},        {"duckReleaseMs", " 250.126 ", 250.13f, true},
+        {"duckReleaseMs", ".5", 0.5f, true},          {"duckReleaseMs", "inf", 200.0f, false},
     };
     const std::map<juce::String, ValueField*> fields{{"duckRangeDb", &panel.getRange()},
                                                      {"duckThresholdDb", &panel.getThreshold()},
@@ -114,8 +113,8 @@ TEST_F (DuckPanelTest, DragCovers260PixelsOrTenTimesMoreWithShift)
         float expected;
     };
     const auto shift = sv::test::SyntheticMouse::shift();
-    const Case cases[] = {{-30.0f, {}, 0.75f}, {-30.0f, shift, 0.3f}, {230.0f, {}, 0.0f}, {-1000.0f, {}, 1.0f},
-                          {100.0f, {}, 0.25f}};
+    const Case cases[] = {
+        {-30.0f, {}, 0.75f}, {-30.0f, shift, 0.3f}, {230.0f, {}, 0.0f}, {-1000.0f, {}, 1.0f}, {100.0f, {}, 0.25f}};
     auto* attack = host.tree.getParameter ("duckAttackMs");
     auto& field = panel.getAttack();
     for (const auto& c : cases)
@@ -214,8 +213,7 @@ TEST_F (DuckPanelTest, LayoutAt370By304)
     EXPECT_EQ (panel.getWidth(), 370);
     EXPECT_EQ (panel.getHeight(), 304);
     EXPECT_EQ (panel.getEnableButton().getBounds(), juce::Rectangle<int> (16, 48, 338, 34));
-    const ValueField* fields[] = {&panel.getRange(), &panel.getThreshold(), &panel.getAttack(),
-                                  &panel.getRelease()};
+    const ValueField* fields[] = {&panel.getRange(), &panel.getThreshold(), &panel.getAttack(), &panel.getRelease()};
     const int rows[] = {92, 129, 166, 203};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (fields[i]->getBounds(), juce::Rectangle<int> (124, rows[i], 230, 30)) << i;

@@ -13,13 +13,13 @@ TEST (ParseNumber, AcceptsPlainDecimalsOnly)
         double value;
     };
     const Case cases[] = {
-        {"5", true, 5.0},      {"+5", true, 5.0},       {"-0.5", true, -0.5},   {".5", true, 0.5},
-        {"5.", true, 5.0},     {"007", true, 7.0},      {"  12 ", true, 12.0},  {"\t-3.25\n", true, -3.25},
-        {"-0", true, 0.0},     {"1e3", false, 0},       {"1,5", false, 0},      {"5 %", false, 0},
-        {"12kHz", false, 0},   {"--5", false, 0},       {"5-", false, 0},       {"+", false, 0},
-        {"-", false, 0},       {".", false, 0},         {"-.", false, 0},       {"", false, 0},
-        {"   ", false, 0},     {"1.2.3", false, 0},     {"5 5", false, 0},      {"0x10", false, 0},
-        {"inf", false, 0},     {"nan", false, 0},       {"+-1", false, 0},      {"1e-3", false, 0},
+        {"5", true, 5.0},    {"+5", true, 5.0},   {"-0.5", true, -0.5},  {".5", true, 0.5},
+        {"5.", true, 5.0},   {"007", true, 7.0},  {"  12 ", true, 12.0}, {"\t-3.25\n", true, -3.25},
+        {"-0", true, 0.0},   {"1e3", false, 0},   {"1,5", false, 0},     {"5 %", false, 0},
+        {"12kHz", false, 0}, {"--5", false, 0},   {"5-", false, 0},      {"+", false, 0},
+        {"-", false, 0},     {".", false, 0},     {"-.", false, 0},      {"", false, 0},
+        {"   ", false, 0},   {"1.2.3", false, 0}, {"5 5", false, 0},     {"0x10", false, 0},
+        {"inf", false, 0},   {"nan", false, 0},   {"+-1", false, 0},     {"1e-3", false, 0},
     };
     for (const auto& c : cases)
     {
