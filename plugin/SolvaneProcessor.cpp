@@ -1,5 +1,6 @@
 #include "plugin/SolvaneProcessor.h"
 
+#include "editor/SolvaneEditor.h"
 #include "params/FaderLaw.h"
 #include "params/Levers.h"
 #include "params/ParameterLayout.h"
@@ -549,7 +550,7 @@ void SolvaneProcessor::applyParameters() noexcept
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* SolvaneProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* SolvaneProcessor::createEditor() { return new SolvaneEditor (*this); }
 
 bool SolvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

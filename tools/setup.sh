@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
-    fonts-liberation fonts-dejavu-core xvfb xauth
+    fonts-liberation fonts-dejavu-core xvfb xauth xdotool
 )
 
 missing=()
