@@ -2,12 +2,47 @@
 
 #include "editor/EditorLayout.h"
 #include "params/FaderLaw.h"
+#include "params/ValueText.h"
 #include "plugin/MeterCalibration.h"
 #include "ui/Palette.h"
 
 namespace
 {
 using sv::params::Joy;
+using sv::ui::BarButton;
+using Field = sv::ui::SegmentDisplay::Field;
+
+Field field (int first, int count, bool alignLeft = false)
+{
+    Field f;
+    f.first = first;
+    f.count = count;
+    f.alignLeft = alignLeft;
+    return f;
+}
+
+/** A bottom-bar rectangle whose x the bottom-bar layout sets. */
+juce::Rectangle<float> barRect (float width, float y = sv::layout::barY, float height = sv::layout::barHeight)
+{
+    return {0.0f, y, width, height};
+}
+
+juce::String meterCalLabel (int index)
+{
+    return "CAL " + juce::String ((double)sv::design::meterCalDbFs[sv::design::clampMeterCal (index)], 0);
+}
+
+juce::String panText (float v)
+{
+    const float magnitude = std::abs (v);
+    if (magnitude < 0.005f)
+        return "Centre";
+    return juce::String (v < 0.0f ? "L " : "R ") + juce::String ((double)(magnitude * 100.0f), 2) + " %";
+}
+
+juce::String widthText (float v) { return juce::String (juce::roundToInt (v)) + " %"; }
+
+juce::String mixText (float v) { return juce::String ((double)(v * 100.0f), 2) + " %"; }
 } // namespace
 
 const std::array<const char*, 22> SolvaneEditor::listenedIds{
@@ -22,15 +57,46 @@ SolvaneEditor::PanelLookAndFeel::PanelLookAndFeel()
     setColour (juce::TooltipWindow::outlineColourId, juce::Colour (0xff4a4a47u));
 }
 
-SolvaneEditor::SolvaneEditor (SolvaneProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+SolvaneEditor::SolvaneEditor (SolvaneProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), powerButton (images),
+      programDisplay (sv::layout::programDisplayRect, 5, {field (0, 5, true)}),
+      lowpassDisplay (sv::layout::lowpassDisplayRect, 3, {field (0, 3)}),
+      reflectionsDisplay (sv::layout::reflectionsDisplayRect, 6, {field (0, 3), field (3, 3)}),
+      decayDisplay (sv::layout::decayDisplayRect, 9, {field (0, 3), field (3, 3), field (6, 3)}),
+      panKnob (images, findParameter ("pan"), bubble, panText),
+      widthKnob (barRect (sv::layout::widthKnobWidth, sv::layout::widthKnobY, sv::layout::widthKnobHeight),
+                 findParameter ("stereoWidth"), bubble, widthText, "WIDTH"),
+      mixFader (images, sv::layout::Image::redFader, sv::layout::mixFaderPlace.x, sv::layout::mixFaderPlace.top,
+                sv::layout::mixFaderPlace.bottom, findParameter ("mix"), bubble, mixText),
+      inputFader (images, sv::layout::Image::whiteFader, sv::layout::inputFaderPlace.x, sv::layout::inputFaderPlace.top,
+                  sv::layout::inputFaderPlace.bottom, findParameter ("inputGain"), bubble, sv::params::gainText),
+      outputFader (images, sv::layout::Image::whiteFader, sv::layout::outputFaderPlace.x,
+                   sv::layout::outputFaderPlace.top, sv::layout::outputFaderPlace.bottom, findParameter ("outputGain"),
+                   bubble, sv::params::gainText),
+      presetBar (p.presetManager, *this), linkButton (images, sv::layout::linkImageArea),
+      duckerButton (barRect (sv::layout::duckerWidth), "DUCKER", BarButton::Kind::toggle, 28.0f),
+      transformerButton (barRect (sv::layout::transformerWidth), "XFMR", BarButton::Kind::toggle, 34.0f),
+      sixteenBitButton (barRect (sv::layout::sixteenBitWidth), "FLOAT", BarButton::Kind::toggle, 34.0f),
+      trueStereoButton (barRect (sv::layout::trueStereoWidth), "ORIGINAL", BarButton::Kind::toggle, 34.0f),
+      calButton (sv::layout::calButtonRect, meterCalLabel (sv::design::defaultMeterCal), BarButton::Kind::push, 34.0f),
+      helpButton (barRect (sv::layout::helpWidth), 34.0f),
+      titleLabel (barRect (sv::layout::titleWidth), "SOLVANE", 42.0f, sv::design::gold, juce::Justification::centred),
+      versionLabel (barRect (0.0f), versionText(), 30.0f, sv::design::labelDimmed, juce::Justification::centredRight)
 {
     setLookAndFeel (&lookAndFeel);
     setOpaque (true);
 
-    shownCalIndex = sv::design::clampMeterCal (processor.meterCalIndex.load (std::memory_order_relaxed));
-
+    layoutBottomBar();
+    setUpProgramControls();
+    for (int lever = 0; lever < sv::params::joyCount; ++lever)
+        setUpJoy (lever);
+    setUpDisplays();
+    setUpBarButtons();
+    setUpKnobsAndFaders();
+    registerDesignComponents();
     addParameterListeners();
     restoreSize();
+
     refreshAll();
     startTimer (33);
 }
@@ -44,6 +110,159 @@ SolvaneEditor::~SolvaneEditor()
 }
 
 juce::String SolvaneEditor::versionText() { return "v" + juce::String (JucePlugin_VersionString); }
+
+// Construction ----------------------------------------------------------------------------------
+
+void SolvaneEditor::layoutBottomBar()
+{
+    const auto places = sv::layout::bottomBarPlaces (sv::layout::versionTextWidth (versionText()));
+    versionLabel.design = {places.versionX, sv::layout::barY, places.versionWidth, sv::layout::barHeight};
+    helpButton.design.setX (places.help);
+    transformerButton.design.setX (places.transformer);
+    sixteenBitButton.design.setX (places.sixteenBit);
+    trueStereoButton.design.setX (places.trueStereo);
+    duckerButton.design.setX (places.ducker);
+    widthKnob.design.setX (places.widthKnob);
+    titleLabel.design.setX (places.title);
+}
+
+void SolvaneEditor::setUpProgramControls()
+{
+    for (int k = 0; k < sv::params::programCount; ++k)
+    {
+        const auto& art = sv::layout::programArt[(size_t)k];
+        auto button = std::make_unique<sv::ui::ProgramButton> (images,
+                                                               juce::Rectangle<float> (art.buttonX, art.buttonY,
+                                                                                       sv::layout::programButtonSize,
+                                                                                       sv::layout::programButtonSize),
+                                                               art.buttonOut, art.buttonIn);
+        button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        button->onSelect = [this, k] { setProgram (k); };
+        programButtons.push_back (std::move (button));
+
+        auto led = std::make_unique<sv::ui::Led> (
+            images,
+            juce::Rectangle<float> (art.lightX, art.lightY, sv::layout::programLightSize, sv::layout::programLightSize),
+            art.lightOn, art.lightOff);
+        led->setInterceptsMouseClicks (false, false);
+        programLeds.push_back (std::move (led));
+    }
+    powerButton.onToggle = [this] (bool on) { setSwitch ("power", on); };
+}
+
+void SolvaneEditor::setUpJoy (int lever)
+{
+    const auto joy = (Joy)lever;
+    const auto& slot = sv::layout::joySlots[(size_t)lever];
+
+    auto joystick = std::make_unique<sv::ui::Joystick> (images, slot.centreX, slot.centreY, slot.width, slot.height);
+    joystick->onStep = [this, joy] (int direction, int repeats) { stepJoy (joy, direction, repeats); };
+    joystick->stepCount = [this, joy] { return joyMaxStep (joy); };
+    joystick->onReset = [this, joy] { resetJoy (joy); };
+    joysticks.push_back (std::move (joystick));
+
+    auto funnel = std::make_unique<sv::ui::Funnel> (lever);
+    funnel->onMove = [this, joy] (float position) { setJoyNormalised (joy, position); };
+    funnel->onWheel = [this, joy] (int direction) { stepJoy (joy, direction, 0); };
+    funnel->onReset = [this, joy] { resetJoy (joy); };
+    funnels.push_back (std::move (funnel));
+}
+
+std::pair<sv::ui::SegmentDisplay*, int> SolvaneEditor::leverFieldPlace (int lever)
+{
+    switch ((Joy)lever)
+    {
+    case Joy::Lowpass:
+        return {&lowpassDisplay, 0};
+    case Joy::Delay:
+        return {&reflectionsDisplay, 0};
+    case Joy::Ampl:
+        return {&reflectionsDisplay, 1};
+    case Joy::LF:
+        return {&decayDisplay, 0};
+    case Joy::RT:
+        return {&decayDisplay, 1};
+    case Joy::HF:
+        break;
+    }
+    return {&decayDisplay, 2};
+}
+
+sv::ui::SegmentDisplay::Field* SolvaneEditor::leverField (int lever)
+{
+    const auto [display, index] = leverFieldPlace (lever);
+    return display->getField (index);
+}
+
+void SolvaneEditor::setUpDisplays()
+{
+    for (int lever = 0; lever < sv::params::joyCount; ++lever)
+    {
+        const auto joy = (Joy)lever;
+        auto* f = leverField (lever);
+        f->step = [this, joy] (int count) { setJoyStep (joy, joyStep (joy) + count); };
+        f->reset = [this, joy] { resetJoy (joy); };
+    }
+    programDisplay.getField (0)->step = [this] (int count) { stepProgram (count); };
+}
+
+void SolvaneEditor::setUpBarButtons()
+{
+    sixteenBitButton.setAlwaysLit();
+    trueStereoButton.setAlwaysLit();
+    helpButton.setOn (storedTooltipsOn());
+    helpButton.onToggle = [this] (bool on) { setTooltipsOn (on); };
+    linkButton.onToggle = [this] (bool on) { setSwitch ("link", on); };
+    duckerButton.dimWhenOff = true;
+    duckerButton.onToggle = [] (bool) {};
+    transformerButton.onToggle = [this] (bool on) { setSwitch ("transformer", on); };
+    sixteenBitButton.onToggle = [this] (bool on) { setSwitch ("sixteenBit", on); };
+    trueStereoButton.onToggle = [this] (bool on) { setSwitch ("trueStereo", on); };
+    shownCalIndex = sv::design::clampMeterCal (processor.meterCalIndex.load (std::memory_order_relaxed));
+    calButton.setLabel (meterCalLabel (shownCalIndex));
+}
+
+void SolvaneEditor::setUpKnobsAndFaders()
+{
+    inputFader.onMove = [this] (float from, float to)
+    {
+        if (isOn ("link"))
+            moveLinked (findParameter ("outputGain"), from, to);
+    };
+    outputFader.onMove = [this] (float from, float to)
+    {
+        if (isOn ("link"))
+            moveLinked (findParameter ("inputGain"), from, to);
+    };
+    outputFader.onEnd = [this] { endLinkedGestures(); };
+    inputFader.onEnd = outputFader.onEnd;
+}
+
+void SolvaneEditor::registerDesignComponents()
+{
+    for (auto& f : funnels)
+        designComponents.push_back (f.get());
+    for (auto& j : joysticks)
+        designComponents.push_back (j.get());
+    for (auto& b : programButtons)
+        designComponents.push_back (b.get());
+    for (auto& l : programLeds)
+        designComponents.push_back (l.get());
+    for (sv::ui::DesignComponent* c : std::initializer_list<sv::ui::DesignComponent*>{
+             &powerButton,      &programDisplay, &lowpassDisplay, &reflectionsDisplay, &decayDisplay,
+             &levelMeter,       &panKnob,        &widthKnob,      &mixFader,           &inputFader,
+             &outputFader,      &linkButton,     &duckerButton,   &transformerButton,  &sixteenBitButton,
+             &trueStereoButton, &calButton,      &helpButton,     &titleLabel,         &versionLabel})
+        designComponents.push_back (c);
+    for (auto* c : {&presetBar.getPreviousButton(), &presetBar.getNextButton(), &presetBar.getNameButton(),
+                    &presetBar.getSaveButton()})
+        designComponents.push_back (c);
+
+    for (auto* c : designComponents)
+        if (c->getParentComponent() == nullptr)
+            addAndMakeVisible (c);
+    addChildComponent (bubble);
+}
 
 void SolvaneEditor::addParameterListeners()
 {
@@ -82,7 +301,11 @@ void SolvaneEditor::paint (juce::Graphics& g)
 
 void SolvaneEditor::resized()
 {
+    const float s = (float)getWidth() / sv::layout::editorDesignWidth;
     images.clear();
+    presetBar.applyScale (s);
+    for (auto* c : designComponents)
+        c->applyScale (s);
     storeWidth (getWidth());
 }
 
@@ -94,7 +317,14 @@ void SolvaneEditor::timerCallback()
 {
     const int cal = processor.meterCalIndex.load (std::memory_order_relaxed);
     if (cal != shownCalIndex)
+    {
         shownCalIndex = cal;
+        calButton.setLabel (meterCalLabel (shownCalIndex));
+    }
+
+    const float level = processor.meterLevel.load (std::memory_order_relaxed);
+    const bool clip = processor.clipFlag.exchange (false);
+    levelMeter.setLevel (level, clip, sv::design::meterCalDbFs[sv::design::clampMeterCal (shownCalIndex)]);
 
     const bool inOut = processor.getTotalNumInputChannels() >= 2 && processor.getTotalNumOutputChannels() >= 2;
     const bool out = processor.getTotalNumOutputChannels() >= 2;
@@ -107,17 +337,79 @@ void SolvaneEditor::timerCallback()
 
 void SolvaneEditor::refreshAll()
 {
-    stereoInOut = processor.getTotalNumInputChannels() >= 2 && processor.getTotalNumOutputChannels() >= 2;
-    stereoOut = processor.getTotalNumOutputChannels() >= 2;
+    const int p = juce::roundToInt (realValue (findParameter ("program")));
+    for (int k = 0; k < sv::params::programCount; ++k)
+    {
+        const bool lit = k == 0 ? p <= 0 : (k == sv::params::programCount - 1 ? p >= k : p == k);
+        programLeds[(size_t)k]->setOn (lit);
+    }
+    const int q = juce::jlimit (0, sv::params::programCount - 1, p);
+    programDisplay.setText (0, sv::params::programName ((sv::params::Program)q));
 
-    const int q = currentProgram();
+    powerButton.setOn (isOn ("power"));
+    linkButton.setLinked (isOn ("link"));
+    transformerButton.setOn (isOn ("transformer"));
+    const bool sixteenBit = isOn ("sixteenBit");
+    sixteenBitButton.setOn (sixteenBit);
+    sixteenBitButton.setLabel (sixteenBit ? "16-BIT" : "FLOAT");
+
+    stereoInOut = processor.getTotalNumInputChannels() >= 2 && processor.getTotalNumOutputChannels() >= 2;
+    trueStereoButton.setEnabled (stereoInOut);
+    stereoOut = processor.getTotalNumOutputChannels() >= 2;
+    widthKnob.setEnabled (stereoOut);
+
+    duckerButton.setOn (isOn ("duckEnabled"));
+    const bool trueStereo = isOn ("trueStereo");
+    trueStereoButton.setOn (trueStereo);
+    trueStereoButton.setLabel (trueStereo ? "TRUE ST" : "ORIGINAL");
+
+    refreshStereoTips (trueStereo);
+    refreshJoys (q);
+    presetBar.refresh();
+}
+
+void SolvaneEditor::refreshStereoTips (bool trueStereo)
+{
+    const int key = (stereoInOut ? 1 : 0) + 2 * (stereoOut ? 1 : 0) + 4 * (trueStereo ? 1 : 0);
+    if (key == shownStereoTipsKey)
+        return;
+    shownStereoTipsKey = key;
+}
+
+void SolvaneEditor::refreshJoys (int program)
+{
     std::array<int, sv::params::joyCount> steps{};
     for (int i = 0; i < sv::params::joyCount; ++i)
         steps[(size_t)i] = joyStep ((Joy)i);
-    if (q != shownProgram || steps != shownSteps)
+    if (program == shownProgram && steps == shownSteps)
+        return;
+    shownProgram = program;
+    shownSteps = steps;
+
+    const auto prog = (sv::params::Program)program;
+    std::array<sv::params::JoyValue, sv::params::joyCount> values;
+    for (int i = 0; i < sv::params::joyCount; ++i)
     {
-        shownProgram = q;
-        shownSteps = steps;
+        const auto joy = (Joy)i;
+        const int max = sv::params::joyMaxStepFor (prog, joy);
+        const int s = juce::jmin (steps[(size_t)i], max);
+        values[(size_t)i] = sv::params::joyValue (prog, joy, s);
+
+        funnels[(size_t)i]->setLevel ((float)s / (float)max);
+        const bool dim = !values[(size_t)i].valid;
+        for (sv::ui::DesignComponent* c :
+             {(sv::ui::DesignComponent*)funnels[(size_t)i].get(), (sv::ui::DesignComponent*)joysticks[(size_t)i].get()})
+            if (c->dimmed != dim)
+            {
+                c->dimmed = dim;
+                c->repaint();
+            }
+    }
+
+    for (int i = 0; i < sv::params::joyCount; ++i)
+    {
+        const auto [display, field] = leverFieldPlace (i);
+        display->setText (field, values[(size_t)i].text);
     }
 }
 
@@ -206,6 +498,14 @@ void SolvaneEditor::endLinkedGestures()
         return;
     linkedGesture->endChangeGesture();
     linkedGesture = nullptr;
+}
+
+// The tooltip switch ---------------------------------------------------------------------------
+
+void SolvaneEditor::setTooltipsOn (bool on)
+{
+    storeTooltipsOn (on);
+    helpButton.setOn (on);
 }
 
 // UI settings -----------------------------------------------------------------------------------

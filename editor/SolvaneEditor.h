@@ -2,18 +2,31 @@
 
 #include "params/Levers.h"
 #include "plugin/SolvaneProcessor.h"
+#include "ui/BarButtons.h"
+#include "ui/Funnel.h"
 #include "ui/Images.h"
+#include "ui/Joystick.h"
+#include "ui/LevelMeter.h"
+#include "ui/PanelButtons.h"
+#include "ui/ParameterControls.h"
+#include "ui/PresetBar.h"
+#include "ui/SegmentDisplay.h"
+#include "ui/ValueBubble.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
 
 /** The plug-in's window: the front panel, bound to the processor's parameters.
 
     Parameter changes on any thread only raise refreshPending; a 33 ms timer on the message
     thread moves the meter and, when the flag was raised, brings the panel in line with the
-    parameters. Every write from the panel is a change gesture.
+    parameters. Every write from the panel is a change gesture. The members are declared in the
+    order they are built; the widgets go before the look and the image cache they use.
 */
 class SolvaneEditor : public juce::AudioProcessorEditor,
                       private juce::Timer,
@@ -43,18 +56,35 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback() override;
 
+    // Construction steps, in the order the constructor runs them.
+    void layoutBottomBar();
+    void setUpProgramControls();
+    void setUpJoy (int lever);
+    void setUpDisplays();
+    void setUpBarButtons();
+    void setUpKnobsAndFaders();
+    void registerDesignComponents();
     void addParameterListeners();
     void removeParameterListeners();
     void restoreSize();
+
+    /** The display and field index that show a lever. */
+    std::pair<sv::ui::SegmentDisplay*, int> leverFieldPlace (int lever);
+    sv::ui::SegmentDisplay::Field* leverField (int lever);
+
+    // Refresh.
     void refreshAll();
+    void refreshStereoTips (bool trueStereo);
+    void refreshJoys (int program);
 
     // Parameter helpers.
     juce::RangedAudioParameter& findParameter (const char* id) const;
     /** A parameter's value in its own range: the normalised value clamped to 0..1, converted. */
     static float realValue (const juce::RangedAudioParameter& parameter);
-    static bool isOn (const juce::RangedAudioParameter& parameter) { return parameter.getValue() >= 0.5f; }
+    bool isOn (const char* id) const { return findParameter (id).getValue() >= 0.5f; }
     /** Begin, set notifying the host, end: the write happens even when the value is unchanged. */
     static void setParameterValue (juce::RangedAudioParameter& parameter, float value);
+    void setSwitch (const char* id, bool on) { setParameterValue (findParameter (id), on ? 1.0f : 0.0f); }
     int currentProgram() const;
     sv::params::Program programEnum() const { return (sv::params::Program)currentProgram(); }
     int joyStep (sv::params::Joy joy) const;
@@ -70,9 +100,13 @@ private:
     void setJoyNormalised (sv::params::Joy joy, float position);
 
     // Linked gains.
-    /** Moves the other gain by the opposite of the dB change from oldPosition to newPosition. */
+    /** Moves the other gain by the opposite of the dB change from oldPosition to newPosition.
+        The moved fader holds its own gesture; this opens one on the other gain only. */
     void moveLinked (juce::RangedAudioParameter& other, float oldPosition, float newPosition);
     void endLinkedGestures();
+
+    // The tooltip switch.
+    void setTooltipsOn (bool on);
 
     // UI settings kept with the processor.
     bool storedTooltipsOn() const;
@@ -83,10 +117,36 @@ private:
     SolvaneProcessor& processor;
     PanelLookAndFeel lookAndFeel;
     sv::ui::ScaledImages images;
-
+    sv::ui::ValueBubble bubble;
+    std::vector<std::unique_ptr<sv::ui::ProgramButton>> programButtons;
+    std::vector<std::unique_ptr<sv::ui::Led>> programLeds;
+    sv::ui::PowerButton powerButton;
+    std::vector<std::unique_ptr<sv::ui::Joystick>> joysticks;
+    std::vector<std::unique_ptr<sv::ui::Funnel>> funnels;
+    sv::ui::SegmentDisplay programDisplay;
+    sv::ui::SegmentDisplay lowpassDisplay;
+    sv::ui::SegmentDisplay reflectionsDisplay;
+    sv::ui::SegmentDisplay decayDisplay;
+    sv::ui::LevelMeter levelMeter;
+    sv::ui::PanKnob panKnob;
+    sv::ui::WidthKnob widthKnob;
+    sv::ui::Fader mixFader;
+    sv::ui::Fader inputFader;
+    sv::ui::Fader outputFader;
+    sv::ui::PresetBar presetBar;
+    sv::ui::LinkButton linkButton;
+    sv::ui::BarButton duckerButton;
+    sv::ui::BarButton transformerButton;
+    sv::ui::BarButton sixteenBitButton;
+    sv::ui::BarButton trueStereoButton;
+    sv::ui::BarButton calButton;
+    sv::ui::HelpButton helpButton;
+    sv::ui::BarLabel titleLabel;
+    sv::ui::BarLabel versionLabel;
     int shownCalIndex = 2;
+    std::vector<sv::ui::DesignComponent*> designComponents;
     std::atomic<bool> refreshPending{true};
-    /** The gain whose gesture a linked move opened; the moved fader holds its own gesture. */
+    /** The gain whose gesture a linked move opened, until the moved fader's change ends. */
     juce::RangedAudioParameter* linkedGesture = nullptr;
     int shownStereoTipsKey = -1;
     int shownProgram = -1;

@@ -4,93 +4,57 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
 struct SolvaneEditorTestAccess
 {
-    static std::atomic<bool>& refreshPending (SolvaneEditor& e) { return e.refreshPending; }
-    static void refreshAll (SolvaneEditor& e) { e.refreshAll(); }
-    static void tick (SolvaneEditor& e) { e.timerCallback(); }
-    static int shownCalIndex (SolvaneEditor& e) { return e.shownCalIndex; }
+    using E = SolvaneEditor;
 
-    static void setProgram (SolvaneEditor& e, int p) { e.setProgram (p); }
-    static void stepProgram (SolvaneEditor& e, int n) { e.stepProgram (n); }
-    static void setJoyStep (SolvaneEditor& e, sv::params::Joy j, int s) { e.setJoyStep (j, s); }
-    static void stepJoy (SolvaneEditor& e, sv::params::Joy j, int d, int r) { e.stepJoy (j, d, r); }
-    static void resetJoy (SolvaneEditor& e, sv::params::Joy j) { e.resetJoy (j); }
-    static void setJoyNormalised (SolvaneEditor& e, sv::params::Joy j, float p) { e.setJoyNormalised (j, p); }
-    static int joyStep (SolvaneEditor& e, sv::params::Joy j) { return e.joyStep (j); }
+    static std::atomic<bool>& refreshPending (E& e) { return e.refreshPending; }
+    static void tick (E& e) { e.timerCallback(); }
 
-    static void moveLinked (SolvaneEditor& e, const char* otherId, float from, float to)
+    static void setProgram (E& e, int p) { e.setProgram (p); }
+    static void stepProgram (E& e, int n) { e.stepProgram (n); }
+    static void setJoyStep (E& e, sv::params::Joy j, int s) { e.setJoyStep (j, s); }
+    static void stepJoy (E& e, sv::params::Joy j, int d, int r) { e.stepJoy (j, d, r); }
+    static void resetJoy (E& e, sv::params::Joy j) { e.resetJoy (j); }
+    static void setJoyNormalised (E& e, sv::params::Joy j, float p) { e.setJoyNormalised (j, p); }
+    static int joyStep (E& e, sv::params::Joy j) { return e.joyStep (j); }
+
+    static void moveLinked (E& e, const char* otherId, float from, float to)
     {
         e.moveLinked (e.findParameter (otherId), from, to);
     }
-    static void endLinkedGestures (SolvaneEditor& e) { e.endLinkedGestures(); }
+    static void endLinkedGestures (E& e) { e.endLinkedGestures(); }
+
+    static auto& programButton (E& e, int k) { return *e.programButtons[(size_t)k]; }
+    static auto& led (E& e, int k) { return *e.programLeds[(size_t)k]; }
+    static auto& joystick (E& e, int i) { return *e.joysticks[(size_t)i]; }
+    static auto& funnel (E& e, int i) { return *e.funnels[(size_t)i]; }
+    static auto& powerButton (E& e) { return e.powerButton; }
+    static auto& programDisplay (E& e) { return e.programDisplay; }
+    static auto& lowpassDisplay (E& e) { return e.lowpassDisplay; }
+    static auto& reflectionsDisplay (E& e) { return e.reflectionsDisplay; }
+    static auto& decayDisplay (E& e) { return e.decayDisplay; }
+    static auto& levelMeter (E& e) { return e.levelMeter; }
+    static auto& panKnob (E& e) { return e.panKnob; }
+    static auto& widthKnob (E& e) { return e.widthKnob; }
+    static auto& mixFader (E& e) { return e.mixFader; }
+    static auto& inputFader (E& e) { return e.inputFader; }
+    static auto& outputFader (E& e) { return e.outputFader; }
+    static auto& presetBar (E& e) { return e.presetBar; }
+    static auto& linkButton (E& e) { return e.linkButton; }
+    static auto& duckerButton (E& e) { return e.duckerButton; }
+    static auto& transformerButton (E& e) { return e.transformerButton; }
+    static auto& sixteenBitButton (E& e) { return e.sixteenBitButton; }
+    static auto& trueStereoButton (E& e) { return e.trueStereoButton; }
+    static auto& calButton (E& e) { return e.calButton; }
+    static auto& helpButton (E& e) { return e.helpButton; }
+    static auto& titleLabel (E& e) { return e.titleLabel; }
+    static auto& versionLabel (E& e) { return e.versionLabel; }
+    static auto& designComponents (E& e) { return e.designComponents; }
 };
 
 namespace sv::test
 {
-/** Records every value change and gesture of the parameters it watches, and the deepest nesting
-    of gestures on each. */
-class GestureRecorder : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit GestureRecorder (juce::AudioProcessor&) {}
-
-    ~GestureRecorder() override
-    {
-        for (auto* p : watched)
-            p->removeListener (this);
-    }
-
-    void watch (juce::AudioProcessorParameter* parameter)
-    {
-        parameter->addListener (this);
-        watched.push_back (parameter);
-    }
-
-    struct Counts
-    {
-        int begins = 0, ends = 0, writes = 0, open = 0, deepest = 0;
-    };
-
-    const Counts& of (const juce::AudioProcessorParameter* p) { return counts[p->getParameterIndex()]; }
-
-    void clear() { counts.clear(); }
-
-    /** The events in order, as "begin <index>", "end <index>" and "set <index>". */
-    std::vector<std::string> events;
-
-private:
-    void parameterValueChanged (int index, float) override
-    {
-        ++counts[index].writes;
-        events.push_back ("set " + std::to_string (index));
-    }
-
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        auto& c = counts[index];
-        if (starting)
-        {
-            ++c.begins;
-            c.deepest = std::max (c.deepest, ++c.open);
-        }
-        else
-        {
-            ++c.ends;
-            --c.open;
-        }
-        events.push_back ((starting ? "begin " : "end ") + std::to_string (index));
-    }
-
-    std::vector<juce::AudioProcessorParameter*> watched;
-    std::map<int, Counts> counts;
-};
-
 /** A parameter's value in its own range. */
 inline float plainValue (SolvaneProcessor& p, const char* id)
 {

@@ -75,6 +75,89 @@ TEST (EditorWindow, VersionTextIsMeasuredInTheLabelFont)
     EXPECT_GT (sv::layout::versionTextWidth ("v1.0.0.0.0"), w);
 }
 
+TEST (EditorWindow, WidgetsStandAtTheirDesignRectanglesAtEveryWidth)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    SolvaneProcessor processor;
+    SolvaneEditor editor (processor);
+
+    editor.setSize (1398, 612);
+    EXPECT_EQ (Access::powerButton (editor).getBounds(), juce::Rectangle<int> (22, 57, 75, 76));
+    EXPECT_EQ (Access::programDisplay (editor).getBounds(), juce::Rectangle<int> (109, 64, 174, 60));
+    EXPECT_EQ (Access::levelMeter (editor).getBounds(), juce::Rectangle<int> (21, 167, 77, 338));
+
+    struct Placed
+    {
+        juce::Component& widget;
+        juce::Rectangle<float> design;
+    };
+    const Placed table[] = {
+        {Access::powerButton (editor), {54.5f, 143.5f, 188.0f, 188.0f}},
+        {Access::programDisplay (editor), {273.0f, 160.0f, 434.0f, 151.0f}},
+        {Access::lowpassDisplay (editor), {755.0f, 160.0f, 285.0f, 151.0f}},
+        {Access::reflectionsDisplay (editor), {1087.0f, 160.0f, 461.0f, 151.0f}},
+        {Access::decayDisplay (editor), {1588.0f, 160.0f, 828.0f, 151.0f}},
+        {Access::levelMeter (editor), {53.5f, 417.5f, 192.0f, 846.2f}},
+        {Access::panKnob (editor), {2590.5f, 166.5f, 193.0f, 193.0f}},
+        {Access::mixFader (editor), {2684.0f - 70.0f, 545.0f - 115.5f, 140.0f, 1185.0f - 545.0f + 251.0f}},
+        {Access::inputFader (editor), {2996.0f - 70.0f, 218.0f - 115.5f, 140.0f, 1238.0f - 218.0f + 251.0f}},
+        {Access::outputFader (editor), {3307.0f - 70.0f, 218.0f - 115.5f, 140.0f, 1238.0f - 218.0f + 251.0f}},
+        {Access::linkButton (editor), {3085.0f, 40.5f, 119.5f, 79.8f}},
+        {Access::calButton (editor), {1172.0f, 1415.0f, 220.0f, 80.0f}},
+        {Access::presetBar (editor).getPreviousButton(), {58.0f, 1415.0f, 90.0f, 80.0f}},
+        {Access::presetBar (editor).getNameButton(), {156.0f, 1415.0f, 700.0f, 80.0f}},
+        {Access::presetBar (editor).getNextButton(), {864.0f, 1415.0f, 90.0f, 80.0f}},
+        {Access::presetBar (editor).getSaveButton(), {964.0f, 1415.0f, 200.0f, 80.0f}},
+        {Access::programButton (editor, 0), {445.0f - 62.5f, 586.0f - 62.5f, 125.0f, 125.0f}},
+        {Access::programButton (editor, 4), {445.0f - 62.5f, 1193.0f - 62.5f, 125.0f, 125.0f}},
+        {Access::led (editor, 2), {563.0f - 25.0f, 889.0f - 25.0f, 50.0f, 50.0f}},
+        {Access::led (editor, 4), {563.0f - 25.0f, 1193.0f - 25.0f, 50.0f, 50.0f}},
+        {Access::joystick (editor, 0), {897.0f - 96.5f, 1070.5f, 193.0f, 193.0f}},
+        {Access::joystick (editor, 5), {2280.0f - 96.5f, 1070.5f, 193.0f, 193.0f}},
+        {Access::funnel (editor, 0), {747.0f, 470.0f, 299.0f, 620.0f}},
+        {Access::funnel (editor, 5), {2130.0f, 470.0f, 299.0f, 620.0f}},
+    };
+    for (const int width : {874, 1398, 2097})
+    {
+        editor.setSize (width, sv::layout::editorHeightFor (width));
+        const float s = (float)width / 3495.0f;
+        for (const auto& placed : table)
+            EXPECT_EQ (placed.widget.getBounds(), sv::ui::DesignComponent::pixelBounds (placed.design, s))
+                << width << " " << placed.design.toString();
+        for (auto* c : Access::designComponents (editor))
+        {
+            EXPECT_EQ (c->scale, s);
+            EXPECT_EQ (c->getParentComponent(), &editor);
+            EXPECT_TRUE (c->isVisible());
+        }
+    }
+    EXPECT_EQ (Access::designComponents (editor).size(), 6u + 6u + 5u + 5u + 20u + 4u);
+}
+
+TEST (EditorWindow, BottomBarRightHalfHangsFromTheMeasuredVersionText)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    SolvaneProcessor processor;
+    SolvaneEditor editor (processor);
+
+    const auto& version = Access::versionLabel (editor).design;
+    EXPECT_EQ (version.getRight(), 3475.0f);
+    EXPECT_EQ (version.getWidth(), sv::layout::versionTextWidth ("v1.0.0") + 2.0f);
+    EXPECT_EQ (Access::helpButton (editor).design.getRight(), version.getX() - 40.0f);
+
+    // Right to left, 12 units apart: XFMR, FLOAT, ORIGINAL, DUCKER, WIDTH.
+    const sv::ui::DesignComponent* row[] = {&Access::helpButton (editor),       &Access::transformerButton (editor),
+                                            &Access::sixteenBitButton (editor), &Access::trueStereoButton (editor),
+                                            &Access::duckerButton (editor),     &Access::widthKnob (editor)};
+    for (size_t i = 1; i < std::size (row); ++i)
+        EXPECT_EQ (row[i]->design.getRight() + 12.0f, row[i - 1]->design.getX()) << i;
+    EXPECT_EQ (Access::widthKnob (editor).design.getY(), 1390.0f);
+    EXPECT_EQ (Access::widthKnob (editor).design.getHeight(), 130.0f);
+
+    const auto& title = Access::titleLabel (editor).design;
+    EXPECT_EQ (title.getCentreX(), (1392.0f + Access::widthKnob (editor).design.getX()) * 0.5f);
+}
+
 TEST (EditorRefresh, EveryOneOfThe22ParametersRaisesTheFlag)
 {
     juce::ScopedJuceInitialiser_GUI gui;
