@@ -58,9 +58,9 @@ void grab (Display* display, int left, int top, int width, int height, juce::Ima
         {
             const auto p = XGetPixel (x, col, row);
             pixels.setPixelColour (destX + col, row,
-                                   juce::Colour ((juce::uint8)((p & x->red_mask) >> 16),
-                                                 (juce::uint8)((p & x->green_mask) >> 8),
-                                                 (juce::uint8)(p & x->blue_mask)));
+                                   juce::Colour ((juce::uint8) ((p & x->red_mask) >> 16),
+                                                 (juce::uint8) ((p & x->green_mask) >> 8),
+                                                 (juce::uint8) (p & x->blue_mask)));
         }
     XDestroyImage (x);
 }
