@@ -2,6 +2,7 @@
 
 #include "EditorWindow.h"
 #include "HostSupport.h"
+#include "tests/support/GestureRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,77 @@ TEST (HostedEditor, ClosesWhileTheAudioThreadMovesAParameter)
         pump (50);
     }
     EXPECT_GT (audio.blocks(), 10);
+}
+/** The host's view of a parameter in its own range. */
+float plain (juce::AudioPluginInstance& plugin, const char* id)
+{
+    for (const auto& info : sv::host::parameterTable)
+        if (juce::String (id) == info.id)
+            return info.minimum + sv::host::findParameter (plugin, id)->getValue() * (info.maximum - info.minimum);
+    return -1.0f;
+}
+
+/** A point on the panel in screen pixels: the window stands at the origin. */
+juce::StringArray at (float designX, float designY, float scale)
+{
+    return {juce::String (juce::roundToInt (designX * scale)), juce::String (juce::roundToInt (designY * scale))};
+}
+
+TEST (HostedEditor, RealMouseSelectsAProgramDragsTheMixAndWheelsAFunnel)
+{
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    sv::host::ignoreXErrors();
+
+    EditorWindow window (*plugin);
+    ASSERT_NE (window.editor(), nullptr);
+    pump (600);
+    const float s = (float)window.editor()->getWidth() / 3495.0f;
+    const auto move = [&] (float x, float y)
+    {
+        auto args = juce::StringArray{"mousemove"};
+        args.addArray (at (x, y, s));
+        EXPECT_EQ (sv::host::xdotool (args), 0);
+        pump (60);
+    };
+    const auto button = [&] (const char* action, const char* which)
+    {
+        EXPECT_EQ (sv::host::xdotool ({action, which}), 0);
+        pump (120);
+    };
+
+    // The M program button (centre 445, 738).
+    ASSERT_EQ (plain (*plugin, "program"), 0.0f);
+    move (445.0f, 738.0f);
+    button ("click", "1");
+    pump (300);
+    EXPECT_EQ (plain (*plugin, "program"), 1.0f);
+
+    // The MIX fader's cap at 100 % (centre line 2684, design y 545), dragged down to 75 % in steps.
+    {
+        auto* mix = sv::host::findParameter (*plugin, "mix");
+        sv::test::GestureRecorder gestures (*mix);
+        move (2684.0f, 545.0f);
+        button ("mousedown", "1");
+        for (float y = 560.0f; y <= 705.0f; y += 29.0f)
+            move (2684.0f, y);
+        move (2684.0f, 705.0f);
+        button ("mouseup", "1");
+        pump (300);
+        const auto trace = gestures.trace();
+        EXPECT_EQ (trace.front(), '(') << trace;
+        EXPECT_EQ (trace.back(), ')') << trace;
+        EXPECT_EQ (std::count (trace.begin(), trace.end(), '('), 1) << trace;
+        EXPECT_EQ (std::count (trace.begin(), trace.end(), ')'), 1) << trace;
+        EXPECT_NEAR (plain (*plugin, "mix"), 0.75f, 0.01f);
+    }
+
+    // One wheel notch up on the RT funnel (lever 4) steps RT from 8 to 9.
+    ASSERT_EQ (plain (*plugin, "rt"), 8.0f);
+    move (2002.0f, 700.0f);
+    button ("click", "4");
+    pump (300);
+    EXPECT_EQ (plain (*plugin, "rt"), 9.0f);
 }
 } // namespace
 
