@@ -35,6 +35,18 @@ int colourDistance (juce::Colour a, juce::Colour b)
                        std::abs (a.getBlue() - b.getBlue()));
 }
 
+/** Waits until the plug-in has drawn its bottom bar into the window at the given size. */
+bool panelShown (int width, int height)
+{
+    const juce::Colour bar (0xff1a272du);
+    return sv::host::pumpUntil (
+        [&]
+        {
+            return colourDistance (sv::host::screenPixel (juce::roundToInt (1300.0f * width / 3495.0f), height - 2),
+                                   bar) <= 8;
+        });
+}
+
 /** The audio thread of a host: blocks with one parameter automated on every block. */
 class AudioThread
 {
@@ -90,8 +102,10 @@ TEST (HostedEditor, OpensAtEachWidthAndDrawsThePanel)
     for (const int width : {874, 1398, 2097})
     {
         window.resizeEditor (width, heightFor (width));
-        pump (800);
         const int height = heightFor (width);
+        EXPECT_TRUE (sv::host::pumpUntil ([&] { return window.editor()->getWidth() == width; }));
+        EXPECT_TRUE (panelShown (juce::jmin (width, 1920), height));
+        pump (300);
         EXPECT_EQ (window.editor()->getWidth(), width);
         EXPECT_EQ (window.editor()->getHeight(), height);
 
@@ -152,7 +166,8 @@ TEST (HostedEditor, RealMouseSelectsAProgramDragsTheMixAndWheelsAFunnel)
 
     EditorWindow window (*plugin);
     ASSERT_NE (window.editor(), nullptr);
-    pump (600);
+    ASSERT_TRUE (panelShown (1398, 612));
+    pump (200);
     const float s = (float)window.editor()->getWidth() / 3495.0f;
     const auto move = [&] (float x, float y)
     {
@@ -171,8 +186,7 @@ TEST (HostedEditor, RealMouseSelectsAProgramDragsTheMixAndWheelsAFunnel)
     ASSERT_EQ (plain (*plugin, "program"), 0.0f);
     move (445.0f, 738.0f);
     button ("click", "1");
-    pump (300);
-    EXPECT_EQ (plain (*plugin, "program"), 1.0f);
+    EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "program") == 1.0f; }));
 
     // The MIX fader's cap at 100 % (centre line 2684, design y 545), dragged down to 75 % in steps.
     {
@@ -184,7 +198,7 @@ TEST (HostedEditor, RealMouseSelectsAProgramDragsTheMixAndWheelsAFunnel)
             move (2684.0f, y);
         move (2684.0f, 705.0f);
         button ("mouseup", "1");
-        pump (300);
+        EXPECT_TRUE (sv::host::pumpUntil ([&] { return !gestures.trace().empty() && gestures.trace().back() == ')'; }));
         const auto trace = gestures.trace();
         EXPECT_EQ (trace.front(), '(') << trace;
         EXPECT_EQ (trace.back(), ')') << trace;
@@ -197,7 +211,8 @@ TEST (HostedEditor, RealMouseSelectsAProgramDragsTheMixAndWheelsAFunnel)
     ASSERT_EQ (plain (*plugin, "rt"), 8.0f);
     move (2002.0f, 700.0f);
     button ("click", "4");
-    pump (300);
+    EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "rt") != 8.0f; }));
+    pump (200);
     EXPECT_EQ (plain (*plugin, "rt"), 9.0f);
 }
 } // namespace

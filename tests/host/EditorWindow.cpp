@@ -96,7 +96,29 @@ juce::Image EditorWindow::screenshot()
     return image;
 }
 
+juce::Colour screenPixel (int x, int y)
+{
+    juce::Image pixel (juce::Image::RGB, 1, 1, true);
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        grab (display, x, y, 1, 1, pixel, 0);
+        XCloseDisplay (display);
+    }
+    return pixel.getPixelAt (0, 0);
+}
+
 void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    for (int waited = 0; waited < timeoutMilliseconds; waited += 20)
+    {
+        if (condition())
+            return true;
+        pump (20);
+    }
+    return condition();
+}
 
 namespace
 {

@@ -7,6 +7,7 @@
 
 #if JUCE_LINUX
 
+#include <functional>
 #include <memory>
 
 namespace sv::host
@@ -40,6 +41,12 @@ private:
 
 /** Runs the message loop for a while: the plug-in's events and timers arrive through it. */
 void pump (int milliseconds);
+
+/** The colour the screen shows at a point. */
+juce::Colour screenPixel (int x, int y);
+
+/** Pumps the message loop until the condition holds or the time is up; whether it held. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 10000);
 
 /** Installs an X error handler that ignores errors, so a vanished window cannot abort the run. */
 void ignoreXErrors();
