@@ -104,6 +104,9 @@ SolvaneEditor::SolvaneEditor (SolvaneProcessor& p)
 SolvaneEditor::~SolvaneEditor()
 {
     stopTimer();
+    // A menu of the panel (presets, calibration) closes with the window, not a tick later; its
+    // result then finds the panel gone and does nothing.
+    juce::PopupMenu::dismissAllActiveMenus();
     endLinkedGestures();
     removeParameterListeners();
     setLookAndFeel (nullptr);

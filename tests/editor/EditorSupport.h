@@ -4,6 +4,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#if JUCE_LINUX
+#include <dlfcn.h>
+#endif
+
 struct SolvaneEditorTestAccess
 {
     using E = SolvaneEditor;
@@ -55,6 +59,20 @@ struct SolvaneEditorTestAccess
 
 namespace sv::test
 {
+/** Opens JUCE's display connection, then replaces its X error handler with one that ignores
+    errors, so a desktop window's harmless errors cannot end the run. */
+inline void ignoreXErrors()
+{
+#if JUCE_LINUX
+    juce::Desktop::getInstance().getDisplays();
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+#endif
+}
+
 /** A parameter's value in its own range. */
 inline float plainValue (SolvaneProcessor& p, const char* id)
 {
