@@ -139,7 +139,6 @@ void SolvaneEditor::setUpProgramControls()
                                                                                        sv::layout::programButtonSize,
                                                                                        sv::layout::programButtonSize),
                                                                art.buttonOut, art.buttonIn);
-        button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
         button->onSelect = [this, k] { setProgram (k); };
         programButtons.push_back (std::move (button));
 
