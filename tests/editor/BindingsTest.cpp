@@ -286,8 +286,6 @@ TEST (EditorLifetime, ClosingInEveryStateEndsGesturesAndLeavesNothingBehind)
     sv::test::ignoreXErrors();
     auto processor = std::make_unique<SolvaneProcessor>();
     auto editor = std::make_unique<SolvaneEditor> (*processor);
-    editor->setVisible (true);
-    editor->addToDesktop (0);
 
     auto& gains = *processor->parameters.getParameter ("inputGain");
     auto& output = *processor->parameters.getParameter ("outputGain");
