@@ -1,9 +1,10 @@
 #include "plugin/SolvaneProcessor.h"
 
 #include "params/StateMigration.h"
+#include "params/StoredText.h"
 #include "plugin/MeterCalibration.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace
 {
@@ -49,12 +50,13 @@ void SolvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (length <= 0)
         return;
 
-    // A length beyond the data is cut to it; the text is decoded from a zero-padded copy.
+    // A length beyond the data is cut to it; text that is not well-formed UTF-8 is unreadable.
     const auto textBytes = (size_t)std::min (length, sizeInBytes - blobHeaderBytes);
-    juce::HeapBlock<char> text (textBytes + 1, true);
-    std::memcpy (text.get(), bytes + blobHeaderBytes, textBytes);
+    const auto text = sv::params::utf8Text (bytes + blobHeaderBytes, textBytes);
+    if (!text.has_value())
+        return;
 
-    const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text.get()));
+    const auto xml = juce::XmlDocument::parse (*text);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 

@@ -14,6 +14,7 @@
 
 #include "params/Program.h"
 #include "params/StateMigration.h"
+#include "params/StoredText.h"
 #include "presets/FactoryPresetTable.h"
 
 #include <cmath>
@@ -147,7 +148,20 @@ juce::String readPresetText (const juce::File& file)
     if (data.getSize() > static_cast<size_t> (presets::maxPresetFileBytes))
         return {};
 
-    return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
+    // Text with a UTF-16 byte-order mark reads as JUCE reads it; everything else must be
+    // well-formed UTF-8, with or without its byte-order mark.
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    auto size = data.getSize();
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes) ||
+                      juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return juce::String::createStringFromData (bytes, static_cast<int> (size));
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+    return params::utf8Text (bytes, size).value_or (juce::String());
 }
 
 /** A parameter's current value in its own units, snapped to its range. */

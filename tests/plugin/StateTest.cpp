@@ -1,12 +1,14 @@
 #include "plugin/SolvaneProcessor.h"
 
 #include "params/StateMigration.h"
+#include "support/MalformedUtf8.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -37,6 +39,19 @@ juce::MemoryBlock blobOf (const juce::String& text, std::optional<int> lengthFie
     out.writeInt (0x21324356);
     out.writeInt (lengthField.value_or ((int)text.getNumBytesAsUTF8()));
     out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+/** A blob around raw text bytes, which need not be UTF-8. */
+juce::MemoryBlock blobOfBytes (const std::string& text)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int)text.size());
+    out.write (text.data(), text.size());
     out.writeByte (0);
     out.flush();
     return blob;
@@ -147,6 +162,47 @@ TEST (State, UnreadableBlobsChangeNothing)
     p.setStateInformation (nullptr, 100);
     p.setStateInformation (good.getData(), 3);
     EXPECT_EQ (plainValue (p, "rt"), 12.0f);
+}
+
+TEST (State, TextThatIsNotWellFormedUtf8ChangesNothing)
+{
+    SolvaneProcessor p;
+    setPlain (p, "rt", 12.0f);
+    p.setMeterCal (5);
+    p.presetManager.setCurrentName ("E Sm Warm");
+
+    // Each damage inside a state that would otherwise restore rt 4, calibration 1 and its name.
+    auto texts = sv::test::textsWith ("<STATE stateVersion=\"2\"><PARAM id=\"rt\" value=\"4\"/><UI meterCal=\"1\" "
+                                      "preset=\"Hall ",
+                                      "\"/></STATE>");
+    texts.push_back (sv::test::randomBytes (3000, 11));
+    texts.push_back ("<STATE stateVersion=\"2\"><PARAM id=\"rt\" value=\"4\"/></STATE>" +
+                     sv::test::randomBytes (3000, 12));
+
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        restore (p, blobOfBytes (texts[i]));
+        ASSERT_EQ (plainValue (p, "rt"), 12.0f) << "case " << i;
+        EXPECT_EQ (p.meterCalIndex.load(), 5) << "case " << i;
+        EXPECT_EQ (p.presetManager.currentName(), "E Sm Warm") << "case " << i;
+        EXPECT_NE (juce::parseXML (textOf (save (p))), nullptr) << "case " << i;
+    }
+}
+
+TEST (State, WellFormedMultiByteTextReadsAsBefore)
+{
+    // Two-, three- and four-byte characters and the highest code point below each limit.
+    const std::string name = "Hall \xc3\xa9\xdf\xbf \xe2\x82\xac\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf "
+                             "\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf";
+    SolvaneProcessor p;
+    restore (p, blobOfBytes ("<STATE stateVersion=\"2\"><PARAM id=\"rt\" value=\"4\"/><UI preset=\"" + name +
+                             "\"/></STATE>"));
+    EXPECT_EQ (plainValue (p, "rt"), 4.0f);
+    EXPECT_EQ (p.presetManager.currentName(), juce::String::fromUTF8 (name.data(), (int)name.size()));
+
+    SolvaneProcessor b;
+    restore (b, save (p));
+    EXPECT_EQ (b.presetManager.currentName().toStdString(), name);
 }
 
 TEST (State, LengthBeyondTheDataIsCutToIt)

@@ -1,4 +1,5 @@
 #include "presets/PresetManager.h"
+#include "support/MalformedUtf8.h"
 #include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,13 @@ protected:
 
         for (const auto& [id, value] : expected)
             EXPECT_NEAR (host.value (id.c_str()), value, 1.0e-6f) << id;
+    }
+
+    juce::File writeBytes (const juce::String& fileName, const std::string& bytes)
+    {
+        const auto file = folder.root.getChildFile (fileName);
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
     }
 
     juce::File writePreset (const juce::String& fileName, const juce::String& text)
@@ -345,6 +353,62 @@ TEST_F (PresetManagerTest, UnreadableFilesLoadNothing)
     // One byte less is within the limit.
     writePreset ("big.slvpreset", valid + juce::String::repeatedString (" ", (1 << 20) - valid.length()));
     EXPECT_TRUE (manager.load ("big"));
+}
+
+TEST_F (PresetManagerTest, FilesThatAreNotWellFormedUtf8LoadNothing)
+{
+    auto texts = sv::test::textsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<STATE stateVersion=\"2\">"
+                                      "<PARAM id=\"mix\" value=\"0.5\"/><PARAM id=\"note\" value=\"Hall ",
+                                      "\"/></STATE>\r\n");
+    texts.push_back (sv::test::randomBytes (3000, 21));
+    texts.push_back ("<STATE><PARAM id=\"mix\" value=\"0.5\"/></STATE>" + sv::test::randomBytes (3000, 22));
+    for (size_t i = 0; i < texts.size(); ++i)
+        writeBytes ("bad " + juce::String ((int)i) + ".slvpreset", texts[i]);
+    writePreset ("good.slvpreset", "<STATE><PARAM id=\"mix\" value=\"0.25\"/></STATE>");
+
+    EXPECT_EQ (manager.userNames().size(), (int)texts.size() + 1);
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const auto name = "bad " + juce::String ((int)i);
+        EXPECT_FALSE (manager.stateFor (name).isValid()) << name;
+        EXPECT_FALSE (manager.load (name)) << name;
+    }
+    EXPECT_EQ (host.value ("mix"), 1.0f);
+    EXPECT_EQ (manager.currentName(), "Init S");
+    EXPECT_EQ (changes, 0);
+
+    EXPECT_TRUE (manager.load ("good"));
+    EXPECT_EQ (host.value ("mix"), 0.25f);
+
+    // Stepping passes over the unreadable files.
+    manager.step (-1);
+    EXPECT_EQ (manager.currentName(), "L Very Large");
+}
+
+TEST_F (PresetManagerTest, TextWithAByteOrderMarkReadsAsBefore)
+{
+    const std::string body = "<STATE><PARAM id=\"mix\" value=\"0.25\"/><PARAM id=\"note\" value=\"\xc3\xa9\xe2\x82\xac"
+                             "\xf0\x9f\x98\x80\"/></STATE>";
+    writeBytes ("utf8 mark.slvpreset", "\xef\xbb\xbf" + body);
+
+    // The same text in UTF-16, little-endian, with its mark.
+    std::string utf16 = "\xff\xfe";
+    const auto text = juce::String::fromUTF8 (body.data(), (int)body.size());
+    for (auto p = text.toUTF16().getAddress(); *p != 0; ++p)
+    {
+        utf16 += static_cast<char> (*p & 0xff);
+        utf16 += static_cast<char> (*p >> 8);
+    }
+    writeBytes ("utf16 mark.slvpreset", utf16);
+
+    EXPECT_EQ (manager.stateFor ("utf8 mark").getChildWithProperty ("id", "note")["value"].toString().toStdString(),
+               "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+    for (const char* name : {"utf8 mark", "utf16 mark"})
+    {
+        host.set ("mix", 1.0f);
+        EXPECT_TRUE (manager.load (name)) << name;
+        EXPECT_EQ (host.value ("mix"), 0.25f) << name;
+    }
 }
 
 TEST_F (PresetManagerTest, DocumentTypeOpensNoOtherFile)
