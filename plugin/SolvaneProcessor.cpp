@@ -31,7 +31,12 @@ enum Channel
     dryGainDelayed = 10
 };
 
-float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+// +60 dBFS: far above any real signal's headroom, yet low enough that no filter state holds a
+// value that takes seconds to decay, and that the meter's squares stay finite.
+constexpr float inputLimit = 1000.0f;
+
+/** What the input stage lets in: a non-finite sample counts as 0, a huge one as the limit. */
+float admitted (float x) noexcept { return std::isfinite (x) ? std::clamp (x, -inputLimit, inputLimit) : 0.0f; }
 
 float clampWidth (float width) noexcept { return std::clamp (width, 0.0f, 200.0f); }
 
@@ -284,9 +289,9 @@ void SolvaneProcessor::inputStage (const float* inL, const float* inR, int n, fl
                     a = transformerRamp.getNextValue();
                 }
 
-                // A non-finite sample counts as silence everywhere, the dry path included.
-                const float xL = inL != nullptr ? finiteOrZero (inL[i]) : 0.0f;
-                const float xR = inR != nullptr ? finiteOrZero (inR[i]) : 0.0f;
+                // Admitted alike everywhere, the dry path included.
+                const float xL = inL != nullptr ? admitted (inL[i]) : 0.0f;
+                const float xR = inR != nullptr ? admitted (inR[i]) : 0.0f;
 
                 if (lineLength > 0)
                 {
@@ -458,8 +463,8 @@ void SolvaneProcessor::bypassChunk (float* const* channels, int numIn, int numOu
 
     for (int i = 0; i < n; ++i)
     {
-        float l = inL != nullptr ? finiteOrZero (inL[i]) : 0.0f;
-        float r = inR != nullptr ? finiteOrZero (inR[i]) : 0.0f;
+        float l = inL != nullptr ? admitted (inL[i]) : 0.0f;
+        float r = inR != nullptr ? admitted (inR[i]) : 0.0f;
 
         if (lineLength > 0)
         {

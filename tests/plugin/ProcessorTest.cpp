@@ -650,6 +650,65 @@ TEST (Processor, NonFiniteInputPoisonsNeitherTheMeterNorTheOutput)
             ASSERT_TRUE (std::isfinite (v));
 }
 
+TEST (Processor, HugeFiniteSamplesActLikeSamplesAtTheConvertersFullScale)
+{
+    // -12 dBFS of noise with eight samples of garbage in both channels after half a second.
+    const int length = 96000;
+    const int start = 24000;
+    const auto render = [&] (float burst)
+    {
+        SolvaneProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        auto in = noise (length, 0.435f);
+        for (auto& channel : in)
+            for (int i = 0; i < 8; ++i)
+                channel[(size_t)(start + i)] = i % 2 == 0 ? burst : -burst;
+        return run (p, in, 512);
+    };
+    const auto levelDb = [] (const std::vector<float>& x, int from, int n)
+    {
+        double sum = 0.0;
+        for (int i = from; i < from + n; ++i)
+            sum += (double)x[(size_t)i] * x[(size_t)i];
+        return 10.0 * std::log10 (sum / n + 1.0e-30);
+    };
+
+    const auto reference = render (0.35523435f);
+    for (float burst : {1.0e30f, std::numeric_limits<float>::max(), 3.0e19f})
+    {
+        const auto out = render (burst);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            for (float v : out[c])
+                ASSERT_TRUE (std::isfinite (v)) << burst;
+            // From 100 ms after the burst on, in windows of 50 ms.
+            for (int from = start + 4800; from + 2400 <= length; from += 2400)
+                ASSERT_NEAR (levelDb (out[c], from, 2400), levelDb (reference[c], from, 2400), 1.0)
+                    << "burst " << burst << ", channel " << c << ", " << (from - start) / 48 << " ms after";
+        }
+    }
+}
+
+TEST (Processor, HugeFiniteSamplesReachTheMeterAndTheClipFlag)
+{
+    const auto meterAfter = [] (float level)
+    {
+        SolvaneProcessor p;
+        p.prepareToPlay (48000.0, 256);
+        run (p, constant (2048, level, level), 256);
+        EXPECT_TRUE (p.clipFlag.load()) << level;
+        return p.meterLevel.load();
+    };
+
+    const float fullScale = meterAfter (1.0f);
+    EXPECT_GT (fullScale, 0.0f);
+    const float huge = meterAfter (3.0e19f);
+    EXPECT_TRUE (std::isfinite (huge));
+    EXPECT_GT (huge, fullScale);
+    EXPECT_EQ (meterAfter (1.0e30f), huge);
+    EXPECT_EQ (meterAfter (std::numeric_limits<float>::max()), huge);
+}
+
 TEST (Processor, ABufferNarrowerThanTheLayoutIsProcessedWithinItsChannels)
 {
     SolvaneProcessor p;
