@@ -12,7 +12,7 @@ TEST (MeterCalibration, FullScaleOfEachCalibration)
     for (int i = 0; i < sv::design::meterCalCount; ++i)
     {
         EXPECT_EQ (sv::design::meterCalDbFs[i], dbFs[i]) << i;
-        EXPECT_FLOAT_EQ (sv::design::fullScaleGainFor (i), fullScale[i]) << i;
+        EXPECT_EQ (sv::design::fullScaleGainFor (i), fullScale[i]) << i;
     }
 
     EXPECT_EQ (sv::design::defaultMeterCal, 2);
