@@ -6,6 +6,7 @@
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vsttypes.h"
 
 #include <gtest/gtest.h>
@@ -99,5 +100,34 @@ TEST_F (ModuleTest, ComponentCanBeCreated)
     ASSERT_EQ (factory->createInstance (cid, componentIid, &component), Steinberg::kResultOk);
     ASSERT_NE (component, nullptr);
     static_cast<Steinberg::FUnknown*> (component)->release();
+}
+
+TEST_F (ModuleTest, ComponentListsOneNamedProgram)
+{
+    // What a validator's program scan reads: every program of every list has a name.
+    const auto id = sv::componentClassId (sv::nativeClassIdLayout());
+    Steinberg::TUID cid;
+    std::memcpy (cid, id.data(), 16);
+    const Steinberg::TUID componentIid = INLINE_UID (0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
+    const Steinberg::TUID unitInfoIid = INLINE_UID (0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
+
+    void* object = nullptr;
+    ASSERT_EQ (factory->createInstance (cid, componentIid, &object), Steinberg::kResultOk);
+    auto* component = static_cast<Steinberg::Vst::IComponent*> (object);
+    ASSERT_EQ (component->initialize (nullptr), Steinberg::kResultOk);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (component->queryInterface (unitInfoIid, reinterpret_cast<void**> (&units)), Steinberg::kResultOk);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list{};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    ASSERT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 name{};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (std::u16string (reinterpret_cast<const char16_t*> (name)), u"Default");
+
+    units->release();
+    component->terminate();
+    component->release();
 }
 } // namespace
