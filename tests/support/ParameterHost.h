@@ -45,11 +45,14 @@ public:
     juce::AudioProcessorValueTreeState tree;
 };
 
-/** A fresh folder under the temporary folder, removed with everything in it. */
+/** A fresh folder under the temporary folder, removed with everything in it. Named by a
+    random UUID: test processes run in parallel, and two that probe the same free name would
+    share, and delete, one folder. */
 struct TemporaryFolder
 {
     TemporaryFolder()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sv_presets", ""))
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("sv_presets_" + juce::Uuid().toDashedString()))
     {
         root.createDirectory();
     }
