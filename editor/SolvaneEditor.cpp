@@ -1,6 +1,8 @@
 #include "editor/SolvaneEditor.h"
 
+#include "editor/CalMenu.h"
 #include "editor/EditorLayout.h"
+#include "editor/HelpTexts.h"
 #include "params/FaderLaw.h"
 #include "params/ValueText.h"
 #include "plugin/MeterCalibration.h"
@@ -25,11 +27,6 @@ Field field (int first, int count, bool alignLeft = false)
 juce::Rectangle<float> barRect (float width, float y = sv::layout::barY, float height = sv::layout::barHeight)
 {
     return {0.0f, y, width, height};
-}
-
-juce::String meterCalLabel (int index)
-{
-    return "CAL " + juce::String ((double)sv::design::meterCalDbFs[sv::design::clampMeterCal (index)], 0);
 }
 
 juce::String panText (float v)
@@ -78,7 +75,8 @@ SolvaneEditor::SolvaneEditor (SolvaneProcessor& p)
       transformerButton (barRect (sv::layout::transformerWidth), "XFMR", BarButton::Kind::toggle, 34.0f),
       sixteenBitButton (barRect (sv::layout::sixteenBitWidth), "FLOAT", BarButton::Kind::toggle, 34.0f),
       trueStereoButton (barRect (sv::layout::trueStereoWidth), "ORIGINAL", BarButton::Kind::toggle, 34.0f),
-      calButton (sv::layout::calButtonRect, meterCalLabel (sv::design::defaultMeterCal), BarButton::Kind::push, 34.0f),
+      calButton (sv::layout::calButtonRect, sv::ui::calLabel (sv::design::defaultMeterCal), BarButton::Kind::push,
+                 34.0f),
       helpButton (barRect (sv::layout::helpWidth), 34.0f),
       titleLabel (barRect (sv::layout::titleWidth), "SOLVANE", 42.0f, sv::design::gold, juce::Justification::centred),
       versionLabel (barRect (0.0f), versionText(), 30.0f, sv::design::labelDimmed, juce::Justification::centredRight)
@@ -139,6 +137,7 @@ void SolvaneEditor::setUpProgramControls()
                                                                                        sv::layout::programButtonSize,
                                                                                        sv::layout::programButtonSize),
                                                                art.buttonOut, art.buttonIn);
+        button->setTooltip (sv::ui::help::programButton ((sv::params::Program)k));
         button->onSelect = [this, k] { setProgram (k); };
         programButtons.push_back (std::move (button));
 
@@ -198,6 +197,8 @@ sv::ui::SegmentDisplay::Field* SolvaneEditor::leverField (int lever)
 
 void SolvaneEditor::setUpDisplays()
 {
+    programDisplay.setTooltip (sv::ui::help::programDisplay);
+    lowpassDisplay.setTooltip (sv::ui::help::lowpassDisplay);
     for (int lever = 0; lever < sv::params::joyCount; ++lever)
     {
         const auto joy = (Joy)lever;
@@ -214,18 +215,26 @@ void SolvaneEditor::setUpBarButtons()
     trueStereoButton.setAlwaysLit();
     helpButton.setOn (storedTooltipsOn());
     helpButton.onToggle = [this] (bool on) { setTooltipsOn (on); };
+    linkButton.setTooltip (sv::ui::help::link);
     linkButton.onToggle = [this] (bool on) { setSwitch ("link", on); };
     duckerButton.dimWhenOff = true;
+    duckerButton.setTooltip (sv::ui::help::ducker);
     duckerButton.onToggle = [] (bool) {};
+    transformerButton.setTooltip (sv::ui::help::transformer);
     transformerButton.onToggle = [this] (bool on) { setSwitch ("transformer", on); };
+    sixteenBitButton.setTooltip (sv::ui::help::sixteenBit);
     sixteenBitButton.onToggle = [this] (bool on) { setSwitch ("sixteenBit", on); };
     trueStereoButton.onToggle = [this] (bool on) { setSwitch ("trueStereo", on); };
     shownCalIndex = sv::design::clampMeterCal (processor.meterCalIndex.load (std::memory_order_relaxed));
-    calButton.setLabel (meterCalLabel (shownCalIndex));
+    calButton.setTooltip (sv::ui::help::cal);
+    calButton.setLabel (sv::ui::calLabel (shownCalIndex));
 }
 
 void SolvaneEditor::setUpKnobsAndFaders()
 {
+    mixFader.tip = sv::ui::help::mixFader;
+    inputFader.tip = sv::ui::help::inputFader;
+    outputFader.tip = sv::ui::help::outputFader;
     inputFader.onMove = [this] (float from, float to)
     {
         if (isOn ("link"))
@@ -321,7 +330,7 @@ void SolvaneEditor::timerCallback()
     if (cal != shownCalIndex)
     {
         shownCalIndex = cal;
-        calButton.setLabel (meterCalLabel (shownCalIndex));
+        calButton.setLabel (sv::ui::calLabel (shownCalIndex));
     }
 
     const float level = processor.meterLevel.load (std::memory_order_relaxed);
@@ -376,6 +385,9 @@ void SolvaneEditor::refreshStereoTips (bool trueStereo)
     if (key == shownStereoTipsKey)
         return;
     shownStereoTipsKey = key;
+    trueStereoButton.setTooltip (sv::ui::help::trueStereo (stereoInOut, trueStereo));
+    panKnob.tip = sv::ui::help::pan (stereoOut, trueStereo);
+    widthKnob.tip = sv::ui::help::width (stereoOut);
 }
 
 void SolvaneEditor::refreshJoys (int program)
@@ -406,12 +418,22 @@ void SolvaneEditor::refreshJoys (int program)
                 c->dimmed = dim;
                 c->repaint();
             }
+        const auto tip = sv::ui::help::joy (prog, joy);
+        joysticks[(size_t)i]->setTooltip (tip);
+        funnels[(size_t)i]->setTooltip (tip);
     }
 
     for (int i = 0; i < sv::params::joyCount; ++i)
     {
         const auto [display, field] = leverFieldPlace (i);
         display->setText (field, values[(size_t)i].text);
+    }
+    for (int i = 0; i < sv::params::joyCount; ++i)
+    {
+        const auto joy = (Joy)i;
+        const auto [display, field] = leverFieldPlace (i);
+        display->fieldTips[(size_t)field] = sv::ui::help::leverFieldTip (
+            prog, joy, juce::jmin (steps[(size_t)i], sv::params::joyMaxStepFor (prog, joy)));
     }
 }
 

@@ -187,3 +187,53 @@ TEST_F (EditorRefreshTable, ARefreshRunsOnlyOnTheTickAfterAChange)
     EXPECT_FALSE (Access::led (*editor, 0).isOn());
 }
 } // namespace
+
+namespace
+{
+TEST_F (EditorRefreshTable, LeverAndFieldTipsFollowTheProgram)
+{
+    tick();
+    auto& decay = Access::decayDisplay (*editor);
+    auto& reflections = Access::reflectionsDisplay (*editor);
+    EXPECT_EQ (Access::lowpassDisplay (*editor).fieldTips[0], "Lowpass: 12.00 kHz. Double-click to type.");
+    EXPECT_TRUE (reflections.fieldTips[1].startsWith ("Amplitude: "));
+    EXPECT_TRUE (decay.fieldTips[0].startsWith ("LF x: "));
+    EXPECT_TRUE (
+        Access::joystick (*editor, 1)
+            .getTooltip()
+            .startsWith ("Reflections delay (pre-delay): the time between the dry sound and the first reflections. "));
+    EXPECT_EQ (Access::joystick (*editor, 1).getTooltip(), Access::funnel (*editor, 1).getTooltip());
+
+    setPlain (processor, "program", 4.0f);
+    tick();
+    EXPECT_EQ (Access::joystick (*editor, 4).getTooltip(),
+               "RT is not used in the non-linear program: set EARLY RT and LATE RT instead.");
+    EXPECT_EQ (Access::funnel (*editor, 4).getTooltip(), Access::joystick (*editor, 4).getTooltip());
+    EXPECT_TRUE (reflections.fieldTips[0].startsWith ("Delay: "));
+    EXPECT_TRUE (reflections.fieldTips[1].startsWith ("Span: "));
+    EXPECT_TRUE (decay.fieldTips[0].startsWith ("Early RT: "));
+    EXPECT_EQ (decay.fieldTips[1], "RT (not used).");
+    EXPECT_TRUE (decay.fieldTips[2].startsWith ("Late RT: "));
+    EXPECT_TRUE (Access::joystick (*editor, 1)
+                     .getTooltip()
+                     .startsWith ("Delay: the pre-delay before the early section starts. "));
+}
+
+TEST_F (EditorRefreshTable, StereoTextsFollowTheLayoutAndTrueStereo)
+{
+    setLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono());
+    tick();
+    EXPECT_EQ (Access::panKnob (*editor).tip,
+               "Pan: has no effect with a mono output, which carries the dry signal in the centre.");
+    EXPECT_EQ (Access::widthKnob (*editor).tip,
+               "Width: needs a stereo output. With a mono output the reverb is a single channel.");
+    EXPECT_TRUE (Access::trueStereoButton (*editor).getTooltip().startsWith ("ORIGINAL / TRUE ST: needs a stereo"));
+
+    setLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+    setPlain (processor, "trueStereo", 1.0f);
+    tick();
+    EXPECT_TRUE (Access::panKnob (*editor).tip.contains ("In TRUE ST it balances the dry left and right channels. "));
+    EXPECT_TRUE (Access::trueStereoButton (*editor).getTooltip().startsWith ("TRUE ST (current)"));
+    EXPECT_TRUE (Access::widthKnob (*editor).tip.startsWith ("Width of the reverb"));
+}
+} // namespace
