@@ -188,6 +188,8 @@ DuckPanel::DuckPanel (juce::AudioProcessorValueTreeState& tree)
     description.setFont (labelFont (13.0f));
     description.setColour (juce::Label::textColourId, sv::design::labelDimmed);
     description.setJustificationType (juce::Justification::topLeft);
+    // Without the label's default border its two lines fit the row; with it the sentence is cut to one.
+    description.setBorderSize ({});
     addAndMakeVisible (description);
 
     refreshEnableButton();

@@ -4,6 +4,8 @@
 #include "support/ParameterHost.h"
 #include "support/SyntheticMouse.h"
 
+#include "ui/Palette.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -239,5 +241,49 @@ TEST_F (DuckPanelTest, FactoryBuildsAPanel)
     auto built = sv::ui::createDuckPanel (host.tree);
     ASSERT_NE (dynamic_cast<DuckPanel*> (built.get()), nullptr);
     EXPECT_EQ (built->getWidth(), 370);
+}
+} // namespace
+
+namespace
+{
+TEST (DuckPanelSnapshot, DrawsItsBoxFieldsLitButtonAndBothDescriptionLines)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    sv::test::ParameterHost host;
+    DuckPanel panel (host.tree);
+    host.set ("duckEnabled", 1.0f);
+    host.set ("duckThresholdDb", -32.5f);
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getParentDirectory()
+                            .getChildFile ("snapshots");
+    folder.createDirectory();
+    for (float scale : {1.0f, 2.0f})
+    {
+        const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, scale);
+        auto file = folder.getChildFile ("duck-panel-x" + juce::String ((int)scale) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, out);
+
+        const auto at = [&] (int x, int y) { return image.getPixelAt ((int)(x * scale), (int)(y * scale)); };
+        EXPECT_EQ (at (0, 0).getAlpha(), 0) << "rounded corner";
+        EXPECT_EQ (at (185, 290).getARGB(), sv::design::barColour.getARGB());
+        // A field's inside is the bar colour under a faint gold wash.
+        const auto wash = sv::design::barColour.overlaidWith (sv::design::gold.withAlpha ((juce::uint8)0x1a));
+        const auto inside = at (130, 95);
+        for (auto [a, b] : {std::pair{inside.getRed(), wash.getRed()}, {inside.getGreen(), wash.getGreen()},
+                            {inside.getBlue(), wash.getBlue()}})
+            EXPECT_NEAR (a, b, 1) << inside.toString();
+        // The description takes both lines of its row rather than being cut to one.
+        int inked = 0;
+        for (int x = 16; x < 354; ++x)
+            inked += at (x, 270) != sv::design::barColour ? 1 : 0;
+        EXPECT_GT (inked, 20);
+        // The enabled button is drawn lit, brighter than its own colour.
+        EXPECT_GT (at (20, 65).getBrightness(), sv::design::barColour.brighter (0.08f).getBrightness());
+    }
+    EXPECT_EQ (panel.getThreshold().getLabel().getText(), "-32.50 dB");
 }
 } // namespace
