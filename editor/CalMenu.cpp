@@ -19,6 +19,11 @@ juce::PopupMenu calMenu (int tickedIndex)
     return menu;
 }
 
+juce::String calLabel (int index)
+{
+    return "CAL " + juce::String ((double)sv::design::meterCalDbFs[sv::design::clampMeterCal (index)], 0);
+}
+
 bool applyCalChoice (SolvaneProcessor& processor, int menuResult)
 {
     if (menuResult <= 0)

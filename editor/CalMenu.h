@@ -12,6 +12,9 @@ namespace sv::ui
     index + 1), the default marked "  (default)", the item of tickedIndex ticked. */
 juce::PopupMenu calMenu (int tickedIndex);
 
+/** The CAL button's label for a calibration index: "CAL -18". */
+juce::String calLabel (int index);
+
 /** Applies a menu result: a chosen id sets the processor's calibration (capped at the last)
     and returns true; a dismissed menu (id 0 or less) changes nothing and returns false. */
 bool applyCalChoice (SolvaneProcessor& processor, int menuResult);

@@ -69,8 +69,9 @@ TEST_F (CalMenuTest, TickFollowsTheIndexGiven)
     }
 }
 
-TEST_F (CalMenuTest, EveryChoiceSetsIndexGainAndState)
+TEST_F (CalMenuTest, EveryChoiceSetsIndexGainStateAndLabel)
 {
+    const char* labels[] = {"CAL -24", "CAL -20", "CAL -18", "CAL -16", "CAL -14", "CAL -12"};
     for (int id = 1; id <= 7; ++id)
     {
         ASSERT_TRUE (sv::ui::applyCalChoice (processor, id));
@@ -78,6 +79,7 @@ TEST_F (CalMenuTest, EveryChoiceSetsIndexGainAndState)
         EXPECT_EQ (processor.meterCalIndex.load(), index);
         EXPECT_EQ (processor.fullScaleGain.load(), sv::design::fullScaleGainFor (index));
         EXPECT_EQ ((int)ui().getProperty (SolvaneProcessor::UiProps::meterCal), index);
+        EXPECT_EQ (sv::ui::calLabel (processor.meterCalIndex.load()), labels[index]);
     }
     EXPECT_NEAR (processor.fullScaleGain.load(), std::pow (10.0, -6.0 / 20.0) * std::sqrt (2.0), 1e-6);
     EXPECT_NEAR (processor.fullScaleGain.load(), 0.70879, 1e-5);
