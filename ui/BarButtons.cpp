@@ -12,26 +12,14 @@ namespace
 /** Families tried, in order, for a label the label font has no glyphs for. */
 constexpr const char* glyphFamilies[]{"DejaVu Sans", "Segoe UI Symbol", "Apple Symbols"};
 
-float capHeightAt100 (const juce::Font& font)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addCurtailedLineOfText (font, "H", 0.0f, 0.0f, 1.0e10f, false);
-    juce::Path outline;
-    glyphs.createPath (outline);
-    return outline.getBounds().getHeight();
-}
-
 /** A bold font of the family whose capitals are capHeight pixels tall, as the label font is sized. */
 juce::Font boldFontWithCapHeight (const juce::String& family, float capHeight)
 {
-    static std::map<juce::String, float> heightPerCap; // message thread only
+    static std::map<juce::String, float> factors; // message thread only
     const juce::Font font (family, "Bold", 100.0f);
-    auto found = heightPerCap.find (family);
-    if (found == heightPerCap.end())
-    {
-        const float height = capHeightAt100 (font);
-        found = heightPerCap.emplace (family, height > 0.0f ? 100.0f / height : 1.0f).first;
-    }
+    auto found = factors.find (family);
+    if (found == factors.end())
+        found = factors.emplace (family, heightPerCapHeight (font)).first;
     return font.withHeight (capHeight * found->second);
 }
 

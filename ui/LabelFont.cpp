@@ -8,19 +8,13 @@ struct LabelTypeface
 {
     LabelTypeface()
         : family (juce::Font::findAllTypefaceNames().contains ("Arial", false) ? "Arial" : "Liberation Sans"),
-          font (family, "Bold", 100.0f)
+          font (family, "Bold", 100.0f), factor (heightPerCapHeight (font))
     {
-        juce::GlyphArrangement glyphs;
-        glyphs.addCurtailedLineOfText (font, "H", 0.0f, 0.0f, 1.0e10f, false);
-        juce::Path outline;
-        glyphs.createPath (outline);
-        const float height = outline.getBounds().getHeight();
-        heightPerCapHeight = height > 0.0f ? 100.0f / height : 1.0f;
     }
 
     juce::String family;
     juce::Font font;
-    float heightPerCapHeight = 1.0f;
+    float factor;
 };
 
 const LabelTypeface& labelTypeface()
@@ -33,8 +27,18 @@ const LabelTypeface& labelTypeface()
 juce::Font labelFont (float capHeight)
 {
     const auto& typeface = labelTypeface();
-    return typeface.font.withHeight (capHeight * typeface.heightPerCapHeight);
+    return typeface.font.withHeight (capHeight * typeface.factor);
 }
 
 juce::String labelFontFamily() { return labelTypeface().family; }
+
+float heightPerCapHeight (const juce::Font& font)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (font.withHeight (100.0f), "H", 0.0f, 0.0f, 1.0e10f, false);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    const float height = outline.getBounds().getHeight();
+    return height > 0.0f ? 100.0f / height : 1.0f;
+}
 } // namespace sv::ui

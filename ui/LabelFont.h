@@ -9,4 +9,8 @@ juce::Font labelFont (float capHeight);
 
 /** The family the labels use: "Arial" where installed, else "Liberation Sans". */
 juce::String labelFontFamily();
+
+/** The height that gives a font of height 100 capitals one pixel tall: 100 over the height of the
+    outline of its "H" (1 when that has no outline). */
+float heightPerCapHeight (const juce::Font& font);
 } // namespace sv::ui

@@ -1,24 +1,13 @@
 #pragma once
 
+#include "support/SyntheticMouse.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace sv::test
 {
-/** A mouse event on a component at a position in its own pixels, without a display. */
-inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
-                             false);
-}
-
-inline void pressAt (juce::Component& c, juce::Point<float> p)
-{
-    c.mouseDown (mouseAt (c, p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
-}
-
-inline void releaseAt (juce::Component& c, juce::Point<float> p) { c.mouseUp (mouseAt (c, p)); }
+inline void pressAt (juce::Component& c, juce::Point<float> p) { SyntheticMouse (c).press (p.x, p.y); }
+inline void releaseAt (juce::Component& c, juce::Point<float> p) { SyntheticMouse (c).release (p.x, p.y); }
 
 /** The centre of a component, and a point just outside its right edge. */
 inline juce::Point<float> centreOf (const juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); }
