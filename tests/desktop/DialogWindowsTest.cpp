@@ -7,58 +7,17 @@
 #include "editor/ValueDialogs.h"
 #include "plugin/SolvaneProcessor.h"
 #include "support/ParameterHost.h"
+#include "support/XErrors.h"
 #include "ui/DuckPanel.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 namespace
 {
 using sv::params::Joy;
 
-/** Counts X errors instead of letting Xlib end the process; installed once JUCE has its display. */
-struct XErrorCounter
-{
-    /** Xlib's XErrorEvent. */
-    struct ErrorEvent
-    {
-        int type;
-        void* display;
-        unsigned long resourceId;
-        unsigned long serial;
-        unsigned char errorCode, requestCode, minorCode;
-    };
-
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    XErrorCounter()
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set (&onError);
-    }
-
-    static int onError (void*, void* event)
-    {
-        const auto* e = static_cast<const ErrorEvent*> (event);
-        lastError = e->errorCode;
-        lastRequest = e->requestCode;
-        ++errors;
-        return 0;
-    }
-
-    static inline int errors = 0;
-    static inline int lastError = 0, lastRequest = 0;
-};
-
-template <typename Done> bool pumpUntil (Done done)
-{
-    for (int i = 0; i < 300 && !done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
+using sv::test::pumpUntil;
+using sv::test::XErrorCounter;
 
 void settle()
 {

@@ -1,4 +1,4 @@
-#include "Clicks.h"
+#include "support/Clicks.h"
 #include "ui/BarButtons.h"
 #include "ui/LabelFont.h"
 #include "ui/Palette.h"

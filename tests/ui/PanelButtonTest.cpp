@@ -1,4 +1,4 @@
-#include "Clicks.h"
+#include "support/Clicks.h"
 #include "ui/Palette.h"
 #include "ui/PanelButtons.h"
 

@@ -1,6 +1,6 @@
 #include "ui/PresetBar.h"
-#include "Clicks.h"
 #include "presets/FactoryPresetTable.h"
+#include "support/Clicks.h"
 #include "support/ParameterHost.h"
 #include "ui/Palette.h"
 

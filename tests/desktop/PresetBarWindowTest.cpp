@@ -1,54 +1,18 @@
 // Runs the preset bar's real alert windows and menu on an X display (the test runner provides one
 // through xvfb-run); skipped where there is none.
 
-#include "Clicks.h"
+#include "support/Clicks.h"
 #include "support/ParameterHost.h"
+#include "support/XErrors.h"
 #include "ui/PresetBar.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
-#include <cstdio>
 #include <functional>
 #include <memory>
 
 namespace
 {
-int xErrors = 0;
-
-/** Counts X errors instead of letting Xlib end the process. Without a window manager JUCE asks
-    for window properties named by atoms nobody created: those BadAtom replies are expected. */
-int countXError (Display*, XErrorEvent* e)
-{
-    constexpr int changeProperty = 18;
-    constexpr int getProperty = 20;
-    if (e->error_code == BadAtom && (e->request_code == changeProperty || e->request_code == getProperty))
-        return 0;
-
-    std::fprintf (stderr, "X error %d, request %d.%d\n", e->error_code, e->request_code, e->minor_code);
-    ++xErrors;
-    return 0;
-}
-
-/** Runs the message loop until the condition holds, for at most about five seconds. */
-bool pumpUntil (const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 500; ++i)
-    {
-        if (condition())
-            return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return condition();
-}
-
-void pump (int times = 10)
-{
-    for (int i = 0; i < times; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
 juce::TextButton* buttonOf (juce::AlertWindow& window, const juce::String& text)
 {
     for (auto* child : window.getChildren())
@@ -68,8 +32,7 @@ protected:
 
         // The display is opened (and JUCE's own handlers installed) on the first use of the desktop.
         juce::Desktop::getInstance().getDisplays();
-        previousHandler = XSetErrorHandler (countXError);
-        xErrors = 0;
+        xErrors = std::make_unique<sv::test::XErrorCounter>();
 
         editor.setSize (1398, 612);
         editor.addToDesktop (0); // as in a host: no title bar of its own
@@ -80,20 +43,20 @@ protected:
 
     void TearDown() override
     {
-        if (previousHandler == nullptr)
+        if (xErrors == nullptr)
             return;
         bar.reset();
         editor.removeFromDesktop();
-        pump();
-        EXPECT_EQ (xErrors, 0);
-        XSetErrorHandler (previousHandler);
+        sv::test::pumpMessages();
+        EXPECT_EQ (sv::test::XErrorCounter::errors, 0) << "last X error " << sv::test::XErrorCounter::lastError
+                                                       << ", request " << sv::test::XErrorCounter::lastRequest;
     }
 
     /** The one window the bar has open, once it is there. */
     juce::AlertWindow* openWindow (const juce::String& title)
     {
         juce::AlertWindow* found = nullptr;
-        pumpUntil (
+        sv::test::pumpUntil (
             [&]
             {
                 const auto open = bar->getOpenWindows();
@@ -110,7 +73,7 @@ protected:
         ASSERT_NE (button, nullptr) << buttonText;
         const juce::Component::SafePointer<juce::AlertWindow> safe (window);
         button->triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return safe == nullptr; })) << buttonText;
+        ASSERT_TRUE (sv::test::pumpUntil ([&] { return safe == nullptr; })) << buttonText;
     }
 
     void typeAndSave (const juce::String& text)
@@ -133,7 +96,7 @@ protected:
     sv::PresetManager manager{host.tree, folder.root};
     juce::Component editor;
     std::unique_ptr<sv::ui::PresetBar> bar;
-    XErrorHandler previousHandler = nullptr;
+    std::unique_ptr<sv::test::XErrorCounter> xErrors;
 };
 
 TEST_F (PresetBarWindowTest, SaveChainThroughRealWindows)
@@ -147,7 +110,7 @@ TEST_F (PresetBarWindowTest, SaveChainThroughRealWindows)
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "Init S");
     sv::test::keepSnapshot (dialog->createComponentSnapshot (dialog->getLocalBounds()), "save-dialog");
     typeAndSave ("  Room A ");
-    EXPECT_TRUE (pumpUntil ([&] { return hasFile ("Room A"); }));
+    EXPECT_TRUE (sv::test::pumpUntil ([&] { return hasFile ("Room A"); }));
     EXPECT_EQ (manager.currentName(), "Room A");
     EXPECT_EQ (bar->getNameButton().getLabel(), "Room A");
     EXPECT_TRUE (bar->getOpenWindows().isEmpty());
@@ -160,7 +123,7 @@ TEST_F (PresetBarWindowTest, SaveChainThroughRealWindows)
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "init l");
     press (dialog, "Cancel");
-    pump();
+    sv::test::pumpMessages();
     EXPECT_TRUE (bar->getOpenWindows().isEmpty());
 
     // The same name in another case asks; No returns to the dialog, Yes saves.
@@ -176,7 +139,7 @@ TEST_F (PresetBarWindowTest, SaveChainThroughRealWindows)
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "ROOM A");
     press (dialog, "Save As");
     press (openWindow ("Override preset?"), "Yes");
-    EXPECT_TRUE (pumpUntil ([&] { return manager.currentName() == "ROOM A"; }));
+    EXPECT_TRUE (sv::test::pumpUntil ([&] { return manager.currentName() == "ROOM A"; }));
     EXPECT_NEAR (manager.stateFor ("ROOM A").getChildWithProperty ("id", "mix")["value"], 0.75, 1.0e-6);
     EXPECT_TRUE (hasFile ("Room A"));
 }
@@ -191,7 +154,7 @@ TEST_F (PresetBarWindowTest, ClosingTheBarClosesItsWindowsAndSavesNothing)
 
     bar.reset();
     EXPECT_EQ (safe, nullptr);
-    pump();
+    sv::test::pumpMessages();
     EXPECT_FALSE (hasFile ("Never"));
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ (manager.currentName(), "Init S");
@@ -202,19 +165,21 @@ TEST_F (PresetBarWindowTest, MenuClosesWithTheBar)
     // A menu stays open only while the process is in the foreground: its window has X focus.
     editor.setWantsKeyboardFocus (true);
     editor.toFront (true);
-    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
+    ASSERT_TRUE (sv::test::pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
     editor.grabKeyboardFocus();
-    pump (20);
+    sv::test::pumpMessages (20);
 
     bar->showMenu();
-    ASSERT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
-    pump (20);
+    ASSERT_TRUE (
+        sv::test::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+    sv::test::pumpMessages (20);
     auto* menu = juce::Component::getCurrentlyModalComponent();
     ASSERT_NE (menu, nullptr); // still open
     sv::test::keepSnapshot (menu->createComponentSnapshot (menu->getLocalBounds()), "preset-menu");
 
     bar.reset();
-    EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_TRUE (
+        sv::test::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     EXPECT_EQ (manager.currentName(), "Init S");
 }
 } // namespace
