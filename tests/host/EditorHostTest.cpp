@@ -8,6 +8,10 @@
 
 #if JUCE_LINUX
 
+#include "editor/EditorLayout.h"
+#include "params/Levers.h"
+#include "ui/FunnelShape.h"
+
 #include <atomic>
 #include <thread>
 
@@ -26,7 +30,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
     return plugin;
 }
 
-int heightFor (int width) { return juce::roundToInt ((float)width / (3495.0f / 1530.0f)); }
+int heightFor (int width) { return juce::roundToInt ((float)width / sv::layout::editorAspectRatio); }
 
 /** Distance between two colours, the largest of the three channel differences. */
 int colourDistance (juce::Colour a, juce::Colour b)
@@ -45,6 +49,14 @@ bool panelShown (int width, int height)
             return colourDistance (sv::host::screenPixel (juce::roundToInt (1300.0f * width / 3495.0f), height - 2),
                                    bar) <= 8;
         });
+}
+
+/** Resizes the editor as a user dragging the window's corner would; true once it has settled. */
+bool resizeTo (EditorWindow& window, int width, int height)
+{
+    window.resizeEditor (width, height);
+    pump (100);
+    return sv::host::pumpUntil ([&] { return window.getWidth() == window.editor()->getWidth(); });
 }
 
 /** The audio thread of a host: blocks with one parameter automated on every block. */
@@ -101,9 +113,8 @@ TEST (HostedEditor, OpensAtEachWidthAndDrawsThePanel)
     const juce::Colour bar (0xff1a272du);
     for (const int width : {874, 1398, 2097})
     {
-        window.resizeEditor (width, heightFor (width));
         const int height = heightFor (width);
-        EXPECT_TRUE (sv::host::pumpUntil ([&] { return window.editor()->getWidth() == width; }));
+        EXPECT_TRUE (resizeTo (window, width, height));
         EXPECT_TRUE (panelShown (juce::jmin (width, 1920), height));
         pump (300);
         EXPECT_EQ (window.editor()->getWidth(), width);
@@ -126,6 +137,68 @@ TEST (HostedEditor, OpensAtEachWidthAndDrawsThePanel)
     }
 }
 
+TEST (HostedEditor, KeepsItsSizeLimitsAndAspectRatio)
+{
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    sv::host::ignoreXErrors();
+
+    EditorWindow window (*plugin);
+    ASSERT_NE (window.editor(), nullptr);
+    ASSERT_TRUE (panelShown (1398, 612));
+
+    // What the host asks for, and what the plug-in's view settles at; the host's window follows.
+    struct Case
+    {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    for (const auto& c : {Case{500, 219, 874, 383}, Case{3000, 1313, 2097, 918}, Case{1398, 900, 1398, 612},
+                          Case{1700, 744, 1700, 744}, Case{874, 383, 874, 383}})
+    {
+        EXPECT_TRUE (resizeTo (window, c.width, c.height));
+        EXPECT_EQ (window.editor()->getWidth(), c.expectedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ (window.editor()->getHeight(), c.expectedHeight) << c.width << " x " << c.height;
+        EXPECT_EQ (window.getWidth(), c.expectedWidth);
+        EXPECT_EQ (window.getHeight(), c.expectedHeight);
+    }
+}
+
+// Enable once the editor keeps its width with the processor: it opens at 1398 every time.
+TEST (HostedEditor, DISABLED_ReopensAtItsLastWidth)
+{
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    sv::host::ignoreXErrors();
+
+    juce::MemoryBlock state;
+    {
+        EditorWindow window (*plugin);
+        ASSERT_TRUE (panelShown (1398, 612));
+        EXPECT_TRUE (resizeTo (window, 1700, 744));
+        window.closeEditor();
+        pump (50);
+        plugin->getStateInformation (state);
+    }
+
+    // The same instance opens its next editor at the width the last one ended with.
+    {
+        EditorWindow window (*plugin);
+        pump (300);
+        EXPECT_EQ (window.editor()->getWidth(), 1700);
+        EXPECT_EQ (window.editor()->getHeight(), 744);
+    }
+
+    // So does a new instance given the saved state.
+    auto restored = loadPrepared();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), (int)state.getSize());
+    pump (200);
+    EditorWindow window (*restored);
+    pump (300);
+    EXPECT_EQ (window.editor()->getWidth(), 1700);
+    EXPECT_EQ (window.editor()->getHeight(), 744);
+}
+
 TEST (HostedEditor, ClosesWhileTheAudioThreadMovesAParameter)
 {
     auto plugin = loadPrepared();
@@ -143,6 +216,7 @@ TEST (HostedEditor, ClosesWhileTheAudioThreadMovesAParameter)
     }
     EXPECT_GT (audio.blocks(), 10);
 }
+
 /** The host's view of a parameter in its own range. */
 float plain (juce::AudioPluginInstance& plugin, const char* id)
 {
@@ -152,10 +226,41 @@ float plain (juce::AudioPluginInstance& plugin, const char* id)
     return -1.0f;
 }
 
-/** A point on the panel in screen pixels: the window stands at the origin. */
-juce::StringArray at (float designX, float designY, float scale)
+/** Real X input on the editor's window, which stands at the screen's origin. */
+class Mouse
 {
-    return {juce::String (juce::roundToInt (designX * scale)), juce::String (juce::roundToInt (designY * scale))};
+public:
+    explicit Mouse (const EditorWindow& window) : scale ((float)window.editor()->getWidth() / 3495.0f) {}
+
+    /** Moves the pointer to a point of the panel in design units. */
+    void moveTo (float designX, float designY) const
+    {
+        EXPECT_EQ (sv::host::xdotool ({"mousemove", juce::String (juce::roundToInt (designX * scale)),
+                                       juce::String (juce::roundToInt (designY * scale))}),
+                   0);
+        pump (60);
+    }
+
+    /** A button action ("click", "mousedown", "mouseup") with an X button (4 and 5 are the wheel). */
+    void button (const char* action, const char* which) const
+    {
+        EXPECT_EQ (sv::host::xdotool ({action, which}), 0);
+        pump (120);
+    }
+
+    const float scale;
+};
+
+/** The design y of a fader's cap centre at a value. */
+float faderY (const sv::layout::FaderPlace& place, float value)
+{
+    return place.bottom - value * (place.bottom - place.top);
+}
+
+/** The centre of a lever's funnel. */
+juce::Point<float> funnelCentre (sv::params::Joy joy)
+{
+    return {sv::layout::joySlots[(size_t)joy].centreX, (sv::design::funnelTop + sv::design::funnelBottom) * 0.5f};
 }
 
 TEST (HostedEditor, RealMouseSelectsAProgramDragsTheMixAndWheelsAFunnel)
@@ -167,53 +272,168 @@ TEST (HostedEditor, RealMouseSelectsAProgramDragsTheMixAndWheelsAFunnel)
     EditorWindow window (*plugin);
     ASSERT_NE (window.editor(), nullptr);
     ASSERT_TRUE (panelShown (1398, 612));
-    pump (200);
-    const float s = (float)window.editor()->getWidth() / 3495.0f;
-    const auto move = [&] (float x, float y)
-    {
-        auto args = juce::StringArray{"mousemove"};
-        args.addArray (at (x, y, s));
-        EXPECT_EQ (sv::host::xdotool (args), 0);
-        pump (60);
-    };
-    const auto button = [&] (const char* action, const char* which)
-    {
-        EXPECT_EQ (sv::host::xdotool ({action, which}), 0);
-        pump (120);
-    };
 
-    // The M program button (centre 445, 738).
-    ASSERT_EQ (plain (*plugin, "program"), 0.0f);
-    move (445.0f, 738.0f);
-    button ("click", "1");
-    EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "program") == 1.0f; }));
-
-    // The MIX fader's cap at 100 % (centre line 2684, design y 545), dragged down to 75 % in steps.
+    // At each width the positions come from the design rectangles times the scale.
+    for (const int width : {1398, 874, 2097})
     {
-        auto* mix = sv::host::findParameter (*plugin, "mix");
-        sv::test::GestureRecorder gestures (*mix);
-        move (2684.0f, 545.0f);
-        button ("mousedown", "1");
-        for (float y = 560.0f; y <= 705.0f; y += 29.0f)
-            move (2684.0f, y);
-        move (2684.0f, 705.0f);
-        button ("mouseup", "1");
-        EXPECT_TRUE (sv::host::pumpUntil ([&] { return !gestures.trace().empty() && gestures.trace().back() == ')'; }));
-        const auto trace = gestures.trace();
-        EXPECT_EQ (trace.front(), '(') << trace;
-        EXPECT_EQ (trace.back(), ')') << trace;
-        EXPECT_EQ (std::count (trace.begin(), trace.end(), '('), 1) << trace;
-        EXPECT_EQ (std::count (trace.begin(), trace.end(), ')'), 1) << trace;
-        EXPECT_NEAR (plain (*plugin, "mix"), 0.75f, 0.01f);
+        SCOPED_TRACE (width);
+        ASSERT_TRUE (resizeTo (window, width, heightFor (width)));
+        ASSERT_TRUE (panelShown (juce::jmin (width, 1920), heightFor (width)));
+        pump (200);
+        ASSERT_TRUE (sv::host::setPlainValue (*plugin, "program", 0.0f));
+        ASSERT_TRUE (sv::host::setPlainValue (*plugin, "mix", 1.0f));
+        ASSERT_TRUE (sv::host::setPlainValue (*plugin, "rt", 8.0f));
+        pump (200);
+        const Mouse mouse (window);
+
+        // The M program button.
+        const auto& m = sv::layout::programArt[1];
+        mouse.moveTo (m.buttonX, m.buttonY);
+        mouse.button ("click", "1");
+        EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "program") == 1.0f; }));
+
+        // The MIX fader's cap at 100 %, dragged down to 75 % in steps: one gesture at the host.
+        {
+            auto* mix = sv::host::findParameter (*plugin, "mix");
+            sv::test::GestureRecorder gestures (*mix);
+            const auto& place = sv::layout::mixFaderPlace;
+            mouse.moveTo (place.x, faderY (place, 1.0f));
+            mouse.button ("mousedown", "1");
+            for (float value = 0.97f; value > 0.76f; value -= 0.045f)
+                mouse.moveTo (place.x, faderY (place, value));
+            mouse.moveTo (place.x, faderY (place, 0.75f));
+            mouse.button ("mouseup", "1");
+            EXPECT_TRUE (
+                sv::host::pumpUntil ([&] { return !gestures.trace().empty() && gestures.trace().back() == ')'; }));
+            const auto trace = gestures.trace();
+            ASSERT_FALSE (trace.empty());
+            EXPECT_EQ (trace.front(), '(') << trace;
+            EXPECT_EQ (trace.back(), ')') << trace;
+            EXPECT_EQ (std::count (trace.begin(), trace.end(), '('), 1) << trace;
+            EXPECT_EQ (std::count (trace.begin(), trace.end(), ')'), 1) << trace;
+            EXPECT_GT (std::count (trace.begin(), trace.end(), 'v'), 0) << trace;
+            // One pixel of pointer is 640 * scale pixels of travel: at 874 px that is 0.6 %.
+            EXPECT_NEAR (plain (*plugin, "mix"), 0.75f, 1.5f / (640.0f * mouse.scale));
+        }
+
+        // One wheel notch up on the RT funnel steps RT from 8 to 9, one down back to 8.
+        const auto rt = funnelCentre (sv::params::Joy::RT);
+        mouse.moveTo (rt.x, rt.y);
+        mouse.button ("click", "4");
+        EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "rt") != 8.0f; }));
+        pump (200);
+        EXPECT_EQ (plain (*plugin, "rt"), 9.0f);
+        mouse.button ("click", "5");
+        EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "rt") != 9.0f; }));
+        pump (200);
+        EXPECT_EQ (plain (*plugin, "rt"), 8.0f);
+        mouse.moveTo (10.0f, 1500.0f);
     }
+}
 
-    // One wheel notch up on the RT funnel (lever 4) steps RT from 8 to 9.
-    ASSERT_EQ (plain (*plugin, "rt"), 8.0f);
-    move (2002.0f, 700.0f);
-    button ("click", "4");
-    EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "rt") != 8.0f; }));
+/** Opens the editor and waits until the panel shows; null if it never does. */
+std::unique_ptr<EditorWindow> openPanel (juce::AudioPluginInstance& plugin)
+{
+    auto window = std::make_unique<EditorWindow> (plugin);
+    if (window->editor() == nullptr || !panelShown (1398, 612))
+        return nullptr;
+    return window;
+}
+
+/** Presses on the MIX fader's cap and drags it a little, holding the button. */
+void holdTheMixFader (const Mouse& mouse)
+{
+    const auto& place = sv::layout::mixFaderPlace;
+    mouse.moveTo (place.x, faderY (place, 1.0f));
+    mouse.button ("mousedown", "1");
+    mouse.moveTo (place.x, faderY (place, 0.9f));
+    mouse.moveTo (place.x, faderY (place, 0.8f));
+}
+
+TEST (HostedEditor, ClosesMidDragWithTheGestureEnded)
+{
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    sv::host::ignoreXErrors();
+
+    auto* mix = sv::host::findParameter (*plugin, "mix");
+    sv::test::GestureRecorder gestures (*mix);
+    auto window = openPanel (*plugin);
+    ASSERT_NE (window, nullptr);
+    holdTheMixFader (Mouse (*window));
+    EXPECT_TRUE (gestures.isOpen (*mix)) << gestures.trace();
+    EXPECT_LT (plain (*plugin, "mix"), 0.95f);
+
+    window.reset();
+    EXPECT_TRUE (sv::host::pumpUntil ([&] { return !gestures.isOpen (*mix); })) << gestures.trace();
+    EXPECT_EQ (sv::host::xdotool ({"mouseup", "1"}), 0);
     pump (200);
-    EXPECT_EQ (plain (*plugin, "rt"), 9.0f);
+    const auto trace = gestures.trace();
+    EXPECT_EQ (std::count (trace.begin(), trace.end(), '('), 1) << trace;
+    EXPECT_EQ (std::count (trace.begin(), trace.end(), ')'), 1) << trace;
+    EXPECT_EQ (trace.back(), ')') << trace;
+
+    // The host deletes the processor right after.
+    plugin.reset();
+    pump (100);
+}
+
+TEST (HostedEditor, ClosesWhileALeverRepeats)
+{
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    sv::host::ignoreXErrors();
+
+    auto* rt = sv::host::findParameter (*plugin, "rt");
+    sv::test::GestureRecorder gestures (*rt);
+    auto window = openPanel (*plugin);
+    ASSERT_NE (window, nullptr);
+
+    // The RT lever held up steps at once, after 500 ms and after 1 s.
+    const Mouse mouse (*window);
+    const auto& slot = sv::layout::joySlots[(size_t)sv::params::Joy::RT];
+    mouse.moveTo (slot.centreX, slot.centreY - slot.height * 0.3f);
+    mouse.button ("mousedown", "1");
+    EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "rt") >= 10.0f; }, 5000)) << gestures.trace();
+
+    window.reset();
+    pump (100);
+    const float atClose = plain (*plugin, "rt");
+    const auto traceAtClose = gestures.trace();
+    pump (600);
+    EXPECT_EQ (sv::host::xdotool ({"mouseup", "1"}), 0);
+    pump (100);
+    EXPECT_EQ (plain (*plugin, "rt"), atClose);
+    EXPECT_EQ (gestures.trace(), traceAtClose);
+    EXPECT_FALSE (gestures.isOpen (*rt)) << traceAtClose;
+
+    plugin.reset();
+    pump (100);
+}
+
+// Enable once an editor closed while a mouse button is held leaves no button state behind: the
+// release never reaches the plug-in, whose JUCE then takes the next press for a drag and the
+// next editor's first click is lost.
+TEST (HostedEditor, DISABLED_TakesTheFirstClickAfterAnEditorClosedMidDrag)
+{
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    sv::host::ignoreXErrors();
+    {
+        auto window = openPanel (*plugin);
+        ASSERT_NE (window, nullptr);
+        holdTheMixFader (Mouse (*window));
+    }
+    EXPECT_EQ (sv::host::xdotool ({"mouseup", "1"}), 0);
+    pump (200);
+
+    auto window = openPanel (*plugin);
+    ASSERT_NE (window, nullptr);
+    const auto& m = sv::layout::programArt[1];
+    const Mouse mouse (*window);
+    mouse.moveTo (m.buttonX, m.buttonY);
+    mouse.button ("click", "1");
+    EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "program") == 1.0f; }, 2000));
 }
 } // namespace
 
