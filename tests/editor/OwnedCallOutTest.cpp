@@ -1,6 +1,8 @@
 #include "editor/OwnedCallOut.h"
 
+#include "support/GestureRecorder.h"
 #include "support/ParameterHost.h"
+#include "support/SyntheticMouse.h"
 #include "ui/DuckPanel.h"
 
 #include <gtest/gtest.h>
@@ -93,5 +95,31 @@ TEST_F (OwnedCallOutTest, OpeningAgainReplacesTheBox)
     // The first box's late notice must not close the second.
     settle();
     EXPECT_TRUE (callOut.isOpen());
+}
+} // namespace
+
+namespace
+{
+TEST_F (OwnedCallOutTest, HolderGoesWhileAFieldIsEditedAndDragged)
+{
+    // Fails the test on a gesture left open.
+    sv::test::GestureRecorder gestures (
+        {host.tree.getParameter ("duckAttackMs"), host.tree.getParameter ("duckReleaseMs")});
+    {
+        OwnedCallOut callOut;
+        callOut.open (sv::ui::createDuckPanel (host.tree), button.getBounds(), editor);
+        auto* panel = dynamic_cast<sv::ui::DuckPanel*> (callOut.getContent());
+        ASSERT_NE (panel, nullptr);
+        sv::test::SyntheticMouse (panel->getAttack()).doubleClick (20.0f, 10.0f);
+        ASSERT_TRUE (panel->getAttack().getLabel().isBeingEdited());
+        EXPECT_EQ (modalCount(), 2); // the box and the edited label
+        sv::test::SyntheticMouse mouse (panel->getRelease());
+        mouse.press (20.0f, 100.0f);
+        mouse.drag (20.0f, 60.0f);
+    }
+    EXPECT_EQ (modalCount(), 0);
+    EXPECT_FALSE (gestures.isOpen (*host.tree.getParameter ("duckReleaseMs")));
+    settle();
+    EXPECT_EQ (host.value ("duckAttackMs"), 10.0f);
 }
 } // namespace
