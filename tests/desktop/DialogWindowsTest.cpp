@@ -19,11 +19,8 @@ using sv::params::Joy;
 using sv::test::pumpUntil;
 using sv::test::XErrorCounter;
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
+/** Lets pending messages run. */
+void settle() { sv::test::pumpMessages (5); }
 
 int modalCount() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
 juce::Component* topModal() { return juce::Component::getCurrentlyModalComponent(); }
@@ -76,10 +73,8 @@ struct DesktopTest : ::testing::Test
         window.reset();
         if (gui != nullptr)
             settle();
-        // JUCE asks for window-manager atoms that a bare X server lacks (BadAtom); those are harmless.
-        if (XErrorCounter::errors > 0)
-            std::printf ("%d X errors, the last %d on request %d\n", XErrorCounter::errors, XErrorCounter::lastError,
-                         XErrorCounter::lastRequest);
+        EXPECT_EQ (XErrorCounter::errors, 0)
+            << "the last X error " << XErrorCounter::lastError << " on request " << XErrorCounter::lastRequest;
     }
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;

@@ -3,6 +3,7 @@
 #include "support/GestureRecorder.h"
 #include "support/ParameterHost.h"
 #include "support/SyntheticMouse.h"
+#include "support/XErrors.h"
 #include "ui/DuckPanel.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,10 @@ namespace
 {
 using sv::ui::OwnedCallOut;
 
-/** Runs the message loop until done() holds (at most a few seconds). */
-template <typename Done> bool pumpUntil (Done done)
-{
-    for (int i = 0; i < 400 && !done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return done();
-}
+using sv::test::pumpUntil;
 
 /** Lets pending messages run. */
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
+void settle() { sv::test::pumpMessages (5); }
 
 int modalCount() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
 

@@ -1,5 +1,6 @@
 #include "ui/DuckPanel.h"
 
+#include "support/Clicks.h"
 #include "support/GestureRecorder.h"
 #include "support/ParameterHost.h"
 #include "support/SyntheticMouse.h"
@@ -254,18 +255,10 @@ TEST (DuckPanelSnapshot, DrawsItsBoxFieldsLitButtonAndBothDescriptionLines)
     host.set ("duckEnabled", 1.0f);
     host.set ("duckThresholdDb", -32.5f);
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                            .getParentDirectory()
-                            .getChildFile ("snapshots");
-    folder.createDirectory();
     for (float scale : {1.0f, 2.0f})
     {
         const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, scale);
-        auto file = folder.getChildFile ("duck-panel-x" + juce::String ((int)scale) + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        sv::test::keepSnapshot (image, "duck-panel-x" + juce::String ((int)scale));
 
         const auto at = [&] (int x, int y) { return image.getPixelAt ((int)(x * scale), (int)(y * scale)); };
         EXPECT_EQ (at (0, 0).getAlpha(), 0) << "rounded corner";
@@ -273,7 +266,8 @@ TEST (DuckPanelSnapshot, DrawsItsBoxFieldsLitButtonAndBothDescriptionLines)
         // A field's inside is the bar colour under a faint gold wash.
         const auto wash = sv::design::barColour.overlaidWith (sv::design::gold.withAlpha ((juce::uint8)0x1a));
         const auto inside = at (130, 95);
-        for (auto [a, b] : {std::pair{inside.getRed(), wash.getRed()}, {inside.getGreen(), wash.getGreen()},
+        for (auto [a, b] : {std::pair{inside.getRed(), wash.getRed()},
+                            {inside.getGreen(), wash.getGreen()},
                             {inside.getBlue(), wash.getBlue()}})
             EXPECT_NEAR (a, b, 1) << inside.toString();
         // The description takes both lines of its row rather than being cut to one.
