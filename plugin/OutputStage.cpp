@@ -473,14 +473,45 @@ void Ducker::process (const float* detector, float* left, float* right, int n) n
         }
     }
 
-    for (int i = 0; i < n; ++i)
+    // The gain in a local (the outputs could alias it); the targets first, then the gain's
+    // recurrence with its rate chosen by a mask: the detector crosses the threshold at random,
+    // so branches there would be mispredicted.
+    float g = gain;
+    const float range = rangeGain, threshold = thresholdGain, release = releaseCoef, attack = attackCoef;
+    float targets[span], gains[span];
+    for (int start = 0; start < n; start += span)
     {
-        const float target = enabled && std::abs (detector[i]) > thresholdGain ? rangeGain : 1.0f;
-        const float k = gain <= target ? releaseCoef : attackCoef;
-        gain += (target - gain) * k;
-        left[i] *= gain;
-        right[i] *= gain;
+        const int m = std::min (span, n - start);
+        const float* const d = detector + start;
+        for (int i = 0; i < m; ++i)
+            targets[i] = enabled && std::abs (d[i]) > threshold ? range : 1.0f;
+#if defined(SV_SSE2)
+        __m128 gv = _mm_set_ss (g);
+        const __m128 rv = _mm_set_ss (release), av = _mm_set_ss (attack);
+        for (int i = 0; i < m; ++i)
+        {
+            const __m128 t = _mm_load_ss (targets + i);
+            const __m128 slower = _mm_cmple_ss (gv, t);
+            const __m128 k = _mm_or_ps (_mm_and_ps (slower, rv), _mm_andnot_ps (slower, av));
+            gv = _mm_add_ss (gv, _mm_mul_ss (_mm_sub_ss (t, gv), k));
+            _mm_store_ss (gains + i, gv);
+        }
+        g = _mm_cvtss_f32 (gv);
+#else
+        for (int i = 0; i < m; ++i)
+        {
+            const float k = g <= targets[i] ? release : attack;
+            g += (targets[i] - g) * k;
+            gains[i] = g;
+        }
+#endif
+        for (int i = 0; i < m; ++i)
+        {
+            left[start + i] *= gains[i];
+            right[start + i] *= gains[i];
+        }
     }
+    gain = g;
 }
 
 PanGains panLaw (float pan) noexcept

@@ -799,3 +799,33 @@ TEST (Ducker, QuietBlocksMatchTheSampleRule)
             EXPECT_EQ (bitsOf (ducker.gain), bitsOf (gain));
         }
 }
+
+TEST (Ducker, KeyedBlocksMatchTheSampleRule)
+{
+    // A key crossing the threshold at random, in blocks of many sizes: the gain follows the
+    // one-sample rule bit for bit, whichever way it moves and whatever its rate.
+    for (bool enabled : {true, false})
+    {
+        SCOPED_TRACE (enabled);
+        Ducker ducker;
+        ducker.prepare (44100.0);
+        ducker.setParameters (enabled, -18.0f, -12.0f, 2.0f, 40.0f);
+        const int n = 5000;
+        const auto key = noise (n, 27);
+        auto l = noise (n, 28), r = noise (n, 29);
+        const auto l0 = l, r0 = r;
+        for (int start = 0, length = 1; start < n; start += length, length = length % 150 + 13)
+            ducker.process (key.data() + start, l.data() + start, r.data() + start, std::min (length, n - start));
+
+        float gain = 1.0f;
+        for (size_t i = 0; i < (size_t)n; ++i)
+        {
+            const float target = enabled && std::abs (key[i]) > ducker.thresholdGain ? ducker.rangeGain : 1.0f;
+            const float k = gain <= target ? ducker.releaseCoef : ducker.attackCoef;
+            gain += (target - gain) * k;
+            ASSERT_EQ (bitsOf (l[i]), bitsOf (l0[i] * gain)) << i;
+            ASSERT_EQ (bitsOf (r[i]), bitsOf (r0[i] * gain)) << i;
+        }
+        EXPECT_EQ (bitsOf (ducker.gain), bitsOf (gain));
+    }
+}
