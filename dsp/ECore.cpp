@@ -188,12 +188,7 @@ void ECore::process (const float* in, float* outL, float* outR, int n)
             outL[i] = outR[i] = 0.0f;
         return;
     }
-    if (!sixteenBit)
-        run<Storage::exact> (in, outL, outR, n);
-    else if (rounding == 1)
-        run<Storage::truncated> (in, outL, outR, n);
-    else
-        run<Storage::rounded> (in, outL, outR, n);
+    withStorage ([&]<Storage storage>() { run<storage> (in, outL, outR, n); });
 }
 
 template <ECore::Storage storage> void ECore::run (const float* in, float* outL, float* outR, int n)

@@ -248,16 +248,8 @@ void MLCore::process (const float* in, float* outL, float* outR, int n)
         std::fill (outR, outR + n, 0.0f);
         return;
     }
-    const Storage storage = !sixteenBit ? Storage::exact : rounding == 1 ? Storage::truncated : Storage::rounded;
     const auto runFor = [&]<bool longSet>()
-    {
-        if (storage == Storage::exact)
-            run<Storage::exact, longSet> (in, outL, outR, n);
-        else if (storage == Storage::truncated)
-            run<Storage::truncated, longSet> (in, outL, outR, n);
-        else
-            run<Storage::rounded, longSet> (in, outL, outR, n);
-    };
+    { withStorage ([&]<Storage storage>() { run<storage, longSet> (in, outL, outR, n); }); };
     if (isLong)
         runFor.template operator()<true>();
     else

@@ -127,12 +127,6 @@ public:
 
 private:
     /** How run stores: unquantised, with the truncating quantiser, or with another rounding rule. */
-    enum class Storage
-    {
-        exact,
-        truncated,
-        rounded
-    };
     template <Storage storage, bool longSet> void run (const float* in, float* outL, float* outR, int n);
 };
 } // namespace sv::dsp

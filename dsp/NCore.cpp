@@ -159,12 +159,7 @@ void NCore::process (const float* in, float* outL, float* outR, int n)
             outL[i] = outR[i] = 0.0f;
         return;
     }
-    if (!sixteenBit)
-        run<Storage::exact> (in, outL, outR, n);
-    else if (rounding == 1)
-        run<Storage::truncated> (in, outL, outR, n);
-    else
-        run<Storage::rounded> (in, outL, outR, n);
+    withStorage ([&]<Storage storage>() { run<storage> (in, outL, outR, n); });
 }
 
 template <NCore::Storage storage> void NCore::run (const float* in, float* outL, float* outR, int n)

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-
 namespace sv::dsp
 {
 /** The unit's own sample rate: 19 200 000 000 / 728 / 1000 Hz. */
@@ -36,6 +35,15 @@ class ProgramCore
 {
 public:
     static constexpr int nodeCount = 8;
+
+    /** How the network stores its node values: exactly, by the truncating quantiser, or by the
+        quantiser's other rules. */
+    enum class Storage
+    {
+        exact,
+        truncated,
+        rounded
+    };
 
     ProgramCore() = default;
     virtual ~ProgramCore() = default;
@@ -163,6 +171,30 @@ public:
             for (int k = 0; k < length; ++k)
                 a += kernel[k] * x[i - k];
             y[i] = a;
+        }
+    }
+
+    /** Exact with the 16-bit switch off, else the rounding rule's storage. */
+    Storage storageRule() const noexcept
+    {
+        return !sixteenBit ? Storage::exact : rounding == 1 ? Storage::truncated : Storage::rounded;
+    }
+
+    /** Calls run.template operator()<s>() with s the storage in force: the cores' passes are
+        compiled once per storage rule. */
+    template <class Run> void withStorage (Run&& run) const
+    {
+        switch (storageRule())
+        {
+        case Storage::exact:
+            run.template operator()<Storage::exact>();
+            break;
+        case Storage::truncated:
+            run.template operator()<Storage::truncated>();
+            break;
+        case Storage::rounded:
+            run.template operator()<Storage::rounded>();
+            break;
         }
     }
 

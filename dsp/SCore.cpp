@@ -280,12 +280,7 @@ void SCore::process (const float* in, float* outL, float* outR, int n)
         std::fill (outR, outR + n, 0.0f);
         return;
     }
-    if (!sixteenBit)
-        run<Storage::exact> (in, outL, outR, n);
-    else if (rounding == 1)
-        run<Storage::truncated> (in, outL, outR, n);
-    else
-        run<Storage::rounded> (in, outL, outR, n);
+    withStorage ([&]<Storage storage>() { run<storage> (in, outL, outR, n); });
 }
 
 namespace

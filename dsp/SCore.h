@@ -87,12 +87,6 @@ public:
 private:
     void clearMemories();
     /** How run stores: unquantised, with the truncating quantiser, or with another rounding rule. */
-    enum class Storage
-    {
-        exact,
-        truncated,
-        rounded
-    };
     template <Storage storage> void run (const float* in, float* outL, float* outR, int n);
 };
 } // namespace sv::dsp
