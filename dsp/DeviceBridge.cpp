@@ -193,7 +193,7 @@ bool DeviceBridge::prepare (double newSampleRate, int maximumBlock)
     latency = inHalfTaps + (std::int32_t)std::ceil (outHalfTaps * ratio - 1e-9);
     buildPointCycles();
 
-    inRingSize = powerOfTwoAbove (std::ceil (ratio) + 2.0 * inHalfTaps + 7.0);
+    inRingSize = powerOfTwoAbove ((double)maxHostBlock + std::ceil (ratio) + 2.0 * inHalfTaps + 7.0);
     inRing.assign ((size_t)inRingSize * 2, 0.0);
 
     maxDeviceBlock = (std::int32_t)std::ceil (maxHostBlock / ratio) + 2;
@@ -370,58 +370,56 @@ int DeviceBridge::toDevice (const float* in, int m)
     const std::int64_t h = inHalfTaps;
     double* ring = inRing.data();
     const auto size = (size_t)inRingSize;
+    // The whole block goes into the ring first (it holds a block beside the oldest window
+    // still needed); then come the device samples whose windows it completes.
+    for (int i = 0; i < m; ++i)
+    {
+        const double v = finiteOrZero (in[i]);
+        const auto pos = (size_t)((hostWritten + i) & mask);
+        ring[pos] = v;
+        ring[pos + size] = v;
+    }
+    const std::int64_t newest = hostWritten + m - 1;
+
     auto state = inState;
-    std::int64_t written = hostWritten;
     std::int64_t base = inBase;
     std::int64_t phase = inPhase;
     std::int64_t fed = inFed;
     std::int32_t cursor = inCursor;
-    alignas (16) std::array<double, inPointSize> local{};
-    std::int32_t localRow = 0;
+
+    // Per chunk, first the near parts, two instants at a time (they need no modal state), then
+    // the far parts in order.
+    constexpr int chunk = 32;
+    alignas (16) std::array<double, chunk * inPointSize> local;
+    std::array<std::int32_t, chunk> localRows;
+    std::array<const double*, chunk> points;
+    std::array<std::int32_t, chunk> rows;
+    std::array<std::int64_t, chunk> bases;
+    std::array<double, chunk> nears;
     int c = 0;
-
-    for (int i = 0; i < m; ++i)
+    while (base + h <= newest)
     {
-        const double v = finiteOrZero (in[i]);
-        const auto pos = (size_t)(written & mask);
-        ring[pos] = v;
-        ring[pos + size] = v;
-
-        while (base + h <= written)
+        int count = 0;
+        for (; count < chunk && base + h <= newest; ++count)
         {
-            for (std::int64_t n = fed + 1; n <= base - h; ++n)
-                input.absorbInto<inputModes> (state, ring[(size_t)(n & mask)]);
-            fed = std::max (fed, base - h);
-
-            const double* point = local.data();
-            const std::int32_t* row = &localRow;
+            const auto k = (size_t)count;
             if (inCycle > 0)
             {
                 if (prefetchIn)
                     prefetchLines (inPoints.data() + (size_t)ahead (cursor, inCycle) * inPointSize,
                                    inPointSize * (int)sizeof (double));
-                point = inPoints.data() + (size_t)cursor * inPointSize;
-                row = inRows.data() + cursor;
+                points[k] = inPoints.data() + (size_t)cursor * inPointSize;
+                rows[k] = inRows[(size_t)cursor];
                 if (++cursor == inCycle)
                     cursor = 0;
             }
             else
             {
-                makeInPoint (phase, local.data(), localRow);
+                makeInPoint (phase, local.data() + k * inPointSize, localRows[k]);
+                points[k] = local.data() + k * inPointSize;
+                rows[k] = localRows[k];
             }
-
-            const double near = input.nearAtRow (ring + (size_t)((base - h + 1) & mask), *row, point[inDelta]);
-            const double far = tailFrom<inputModes, inputLanes> (point, state);
-            double y = near + far;
-
-            if (y < rangeLow || y > rangeHigh)
-            {
-                clipped = true;
-                if (clampEnabled)
-                    y = y < rangeLow ? rangeLow : rangeHigh;
-            }
-            deviceIn[(size_t)c] = (float)y;
-            ++c;
+            bases[k] = base;
 
             phase += inStepRest;
             base += inStepWhole;
@@ -431,11 +429,37 @@ int DeviceBridge::toDevice (const float* in, int m)
                 ++base;
             }
         }
-        ++written;
+
+        const auto window = [&] (int k) { return ring + (size_t)((bases[(size_t)k] - h + 1) & mask); };
+        int k = 0;
+        for (; k + 2 <= count; k += 2)
+            input.nearAtRows (window (k), rows[(size_t)k], points[(size_t)k][inDelta], window (k + 1),
+                              rows[(size_t)k + 1], points[(size_t)k + 1][inDelta], nears[(size_t)k],
+                              nears[(size_t)k + 1]);
+        if (k < count)
+            nears[(size_t)k] = input.nearAtRow (window (k), rows[(size_t)k], points[(size_t)k][inDelta]);
+
+        for (k = 0; k < count; ++k)
+        {
+            const std::int64_t end = bases[(size_t)k] - h;
+            for (std::int64_t n = fed + 1; n <= end; ++n)
+                input.absorbInto<inputModes> (state, ring[(size_t)(n & mask)]);
+            fed = std::max (fed, end);
+
+            double y = nears[(size_t)k] + tailFrom<inputModes, inputLanes> (points[(size_t)k], state);
+            if (y < rangeLow || y > rangeHigh)
+            {
+                clipped = true;
+                if (clampEnabled)
+                    y = y < rangeLow ? rangeLow : rangeHigh;
+            }
+            deviceIn[(size_t)c] = (float)y;
+            ++c;
+        }
     }
 
     inState = state;
-    hostWritten = written;
+    hostWritten += m;
     inBase = base;
     inPhase = phase;
     inFed = fed;
