@@ -198,6 +198,8 @@ public:
         }
     }
 
+    /** The kernels' instruction set; each core's prepare sets it to chosenSimdPath(). */
+    SimdPath simd = SimdPath::baseline;
     bool sixteenBit = false;   ///< the 16-bit switch as last given to setSettings
     bool modulate = true;      ///< enables the M/L modulation and the E core's moving taps
     double fullScale = 1.0;    ///< converter full scale, always greater than 0

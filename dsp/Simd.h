@@ -60,10 +60,24 @@ using Lanes = Sse2Lanes;
 using Lanes = PlainLanes;
 #endif
 
+// SV_BEGIN_SSE41 ... SV_END_SSE41: the functions defined between them may use SSE4.1 (the
+// compiler's own target for them; MSVC needs none). Code there runs only on the wide paths.
+#if defined(SV_X86_KERNELS) && defined(__clang__)
+#define SV_BEGIN_SSE41 _Pragma ("clang attribute push (__attribute__ ((target (\"sse4.1\"))), apply_to = function)")
+#define SV_END_SSE41 _Pragma ("clang attribute pop")
+#elif defined(SV_X86_KERNELS) && defined(__GNUC__)
+#define SV_BEGIN_SSE41 _Pragma ("GCC push_options") _Pragma ("GCC target (\"sse4.1\")")
+#define SV_END_SSE41 _Pragma ("GCC pop_options")
+#else
+#define SV_BEGIN_SSE41
+#define SV_END_SSE41
+#endif
+
 /** The instruction sets the engine's wide kernels are built for. The baseline is what the
     whole build targets (SSE2 on x86-64, plain code elsewhere); wider paths exist only where
     the engine library was built with its x86 kernels, and run only where the CPU has them.
-    Every path gives the same bits: lanes never mix and every sum keeps its order. */
+    The wide paths also run the cores' passes with SSE4.1's quantiser. Every path gives the
+    same bits: lanes never mix and every sum keeps its order. */
 enum class SimdPath
 {
     baseline = 0,

@@ -1,0 +1,38 @@
+#pragma once
+
+// The truncating quantiser with SSE4.1's rounding toward zero in place of the conversion to
+// integers and back: the same bits (the value is clamped to the 16-bit range first, and the
+// rounding keeps the sign of a zero), a shorter chain. Include only between SV_BEGIN_SSE41 and
+// SV_END_SSE41, in code that runs on the wide paths.
+
+#include "dsp/ProgramCore.h"
+
+#if defined(SV_X86_KERNELS)
+#include <smmintrin.h>
+
+namespace sv::dsp::sse41
+{
+inline double truncateToStep (double x, const ProgramCore::NodeScale& scale) noexcept
+{
+    const __m128d sign = _mm_set_sd (-0.0);
+    const __m128d u = _mm_mul_sd (_mm_set_sd (x), _mm_set_sd (scale.reciprocal));
+    const __m128d nonNegative = _mm_cmpge_sd (u, _mm_setzero_pd());
+    const __m128d v = _mm_add_sd (u, _mm_or_pd (_mm_set_sd (1e-9), _mm_andnot_pd (nonNegative, sign)));
+    const __m128d c = _mm_max_sd (_mm_min_sd (v, _mm_set_sd (32767.0)), _mm_set_sd (-32768.0));
+    const __m128d q = _mm_round_sd (c, c, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m128d y = _mm_mul_sd (q, _mm_set_sd (scale.step));
+    return _mm_cvtsd_f64 (_mm_and_pd (y, _mm_cmpord_sd (u, u)));
+}
+
+inline __m128d truncateToStep2 (__m128d x, __m128d reciprocal, __m128d step) noexcept
+{
+    const __m128d sign = _mm_set1_pd (-0.0);
+    const __m128d u = _mm_mul_pd (x, reciprocal);
+    const __m128d nonNegative = _mm_cmpge_pd (u, _mm_setzero_pd());
+    const __m128d v = _mm_add_pd (u, _mm_or_pd (_mm_set1_pd (1e-9), _mm_andnot_pd (nonNegative, sign)));
+    const __m128d c = _mm_max_pd (_mm_min_pd (v, _mm_set1_pd (32767.0)), _mm_set1_pd (-32768.0));
+    const __m128d q = _mm_round_pd (c, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return _mm_and_pd (_mm_mul_pd (q, step), _mm_cmpord_pd (u, u));
+}
+} // namespace sv::dsp::sse41
+#endif
