@@ -28,11 +28,9 @@ TEST (EditorLifetime, ClosingInEveryStateEndsGesturesAndLeavesNothingBehind)
 
     // A linked drag under way, a lever held (its repeat timer running), the preset menu and the
     // save dialog open.
-    auto& input = Access::inputFader (*editor);
-    SyntheticMouse fader (input);
-    const float x = (float)input.getWidth() / 2.0f;
-    fader.press (x, 480.0f * input.scale - (float)input.getY());
-    fader.drag (x, 420.0f * input.scale - (float)input.getY());
+    sv::test::FaderMouse fader (Access::inputFader (*editor));
+    fader.press (480.0f);
+    fader.drag (420.0f);
     SyntheticMouse lever (Access::joystick (*editor, 1));
     lever.press (10.0f, 2.0f);
     Access::presetBar (*editor).showMenu();

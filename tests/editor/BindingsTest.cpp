@@ -15,17 +15,8 @@ using sv::test::plainValue;
 using sv::test::setPlain;
 using sv::test::SyntheticMouse;
 
-struct EditorFixture : ::testing::Test
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    SolvaneProcessor processor;
-    std::unique_ptr<SolvaneEditor> editor = std::make_unique<SolvaneEditor> (processor);
-
-    juce::RangedAudioParameter& param (const char* id) { return *processor.parameters.getParameter (id); }
-
-    /** The y in a fader's own pixels of the design y. */
-    static float faderY (sv::ui::Fader& fader, float designY) { return designY * fader.scale - (float)fader.getY(); }
-};
+using sv::test::EditorFixture;
+using sv::test::FaderMouse;
 
 using LinkedFaders = EditorFixture;
 
@@ -43,16 +34,14 @@ TEST_F (LinkedFaders, RaisingInputBySixDecibelsLowersOutputBySix)
 
 TEST_F (LinkedFaders, ADragOnInputHoldsOneGestureOnEachGainAndNoneNested)
 {
-    auto& input = Access::inputFader (*editor);
     GestureRecorder gestures ({&param ("inputGain"), &param ("outputGain")});
-    SyntheticMouse mouse (input);
+    FaderMouse mouse (Access::inputFader (*editor));
 
     // Grab the cap at 0 dB (design y 480), drag it up 130 design units to +6 dB in two moves.
-    const float x = (float)input.getWidth() / 2.0f;
-    mouse.press (x, faderY (input, 480.0f));
-    mouse.drag (x, faderY (input, 420.0f));
-    mouse.drag (x, faderY (input, 350.0f));
-    mouse.release (x, faderY (input, 350.0f));
+    mouse.press (480.0f);
+    mouse.drag (420.0f);
+    mouse.drag (350.0f);
+    mouse.release (350.0f);
 
     EXPECT_EQ (gestures.trace(), "inputGain( outputGain( outputGain v inputGain v outputGain v inputGain v "
                                  "inputGain) outputGain)");
@@ -64,21 +53,18 @@ TEST_F (LinkedFaders, ADragOnInputHoldsOneGestureOnEachGainAndNoneNested)
 
 TEST_F (LinkedFaders, WheelAltClickAndDoubleClickEachCloseBothGesturesWithinTheStep)
 {
-    auto& output = Access::outputFader (*editor);
-    SyntheticMouse mouse (output);
-    const float x = (float)output.getWidth() / 2.0f;
-    const float y = faderY (output, 480.0f);
+    FaderMouse mouse (Access::outputFader (*editor));
     {
         GestureRecorder gestures ({&param ("inputGain"), &param ("outputGain")});
-        mouse.downPosition = {x, y};
-        mouse.wheel (0.1f);
+        mouse.mouse.downPosition = {mouse.x(), mouse.y (480.0f)};
+        mouse.mouse.wheel (0.1f);
         EXPECT_EQ (gestures.trace(), "inputGain( inputGain v outputGain( outputGain v outputGain) inputGain)");
         EXPECT_LT (param ("inputGain").getValue(), sv::params::gainDefaultPosition);
     }
     {
         GestureRecorder gestures ({&param ("inputGain"), &param ("outputGain")});
-        mouse.press (x, y, SyntheticMouse::alt());
-        mouse.release (x, y, SyntheticMouse::alt());
+        mouse.press (480.0f, SyntheticMouse::alt());
+        mouse.release (480.0f, SyntheticMouse::alt());
         EXPECT_EQ (gestures.trace(), "inputGain( inputGain v outputGain( outputGain v outputGain) inputGain)");
         EXPECT_NEAR (param ("inputGain").getValue(), sv::params::gainDefaultPosition, 1.0e-6f);
     }
@@ -100,13 +86,11 @@ TEST_F (LinkedFaders, TheOtherGainStopsAtBothEndsOfItsTravel)
 TEST_F (LinkedFaders, WithLinkOffTheOtherGainIsLeftAlone)
 {
     setPlain (processor, "link", 0.0f);
-    auto& input = Access::inputFader (*editor);
     GestureRecorder gestures (param ("outputGain"));
-    SyntheticMouse mouse (input);
-    const float x = (float)input.getWidth() / 2.0f;
-    mouse.press (x, faderY (input, 480.0f));
-    mouse.drag (x, faderY (input, 350.0f));
-    mouse.release (x, faderY (input, 350.0f));
+    FaderMouse mouse (Access::inputFader (*editor));
+    mouse.press (480.0f);
+    mouse.drag (350.0f);
+    mouse.release (350.0f);
     EXPECT_EQ (gestures.trace(), "");
     EXPECT_EQ (param ("outputGain").getValue(), sv::params::gainDefaultPosition);
     EXPECT_GT (param ("inputGain").getValue(), sv::params::gainDefaultPosition);
@@ -114,12 +98,10 @@ TEST_F (LinkedFaders, WithLinkOffTheOtherGainIsLeftAlone)
 
 TEST_F (LinkedFaders, ClosingTheEditorMidDragEndsEveryGesture)
 {
-    auto& input = Access::inputFader (*editor);
     GestureRecorder gestures ({&param ("inputGain"), &param ("outputGain")});
-    SyntheticMouse mouse (input);
-    const float x = (float)input.getWidth() / 2.0f;
-    mouse.press (x, faderY (input, 480.0f));
-    mouse.drag (x, faderY (input, 400.0f));
+    FaderMouse mouse (Access::inputFader (*editor));
+    mouse.press (480.0f);
+    mouse.drag (400.0f);
     ASSERT_TRUE (gestures.isOpen (param ("inputGain")));
     ASSERT_TRUE (gestures.isOpen (param ("outputGain")));
 

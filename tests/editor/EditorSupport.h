@@ -1,8 +1,11 @@
 #pragma once
 
 #include "editor/SolvaneEditor.h"
+#include "support/SyntheticMouse.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
 
 #if JUCE_LINUX
 #include <dlfcn.h>
@@ -85,4 +88,38 @@ inline void setPlain (SolvaneProcessor& p, const char* id, float value)
     auto* parameter = p.parameters.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
+/** A processor with its editor open at the default size, without a display. */
+struct EditorFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    SolvaneProcessor processor;
+    std::unique_ptr<SolvaneEditor> editor = std::make_unique<SolvaneEditor> (processor);
+
+    juce::RangedAudioParameter& param (const char* id) { return *processor.parameters.getParameter (id); }
+    void tick() { SolvaneEditorTestAccess::tick (*editor); }
+
+    void setLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        ASSERT_TRUE (processor.setBusesLayout (layout));
+    }
+};
+
+/** The mouse on a fader's centre line, at heights in design units. */
+struct FaderMouse
+{
+    explicit FaderMouse (sv::ui::Fader& f) : fader (f), mouse (f) {}
+
+    float y (float designY) const { return designY * fader.scale - (float)fader.getY(); }
+    float x() const { return (float)fader.getWidth() / 2.0f; }
+
+    void press (float designY, juce::ModifierKeys mods = {}) { mouse.press (x(), y (designY), mods); }
+    void drag (float designY) { mouse.drag (x(), y (designY)); }
+    void release (float designY, juce::ModifierKeys mods = {}) { mouse.release (x(), y (designY), mods); }
+
+    sv::ui::Fader& fader;
+    SyntheticMouse mouse;
+};
 } // namespace sv::test

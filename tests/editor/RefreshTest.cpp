@@ -10,24 +10,7 @@ using Access = SolvaneEditorTestAccess;
 using sv::params::Joy;
 using sv::test::setPlain;
 
-struct RefreshFixture : ::testing::Test
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    SolvaneProcessor processor;
-    std::unique_ptr<SolvaneEditor> editor = std::make_unique<SolvaneEditor> (processor);
-
-    void tick() { Access::tick (*editor); }
-
-    void setLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (in);
-        layout.outputBuses.add (out);
-        ASSERT_TRUE (processor.setBusesLayout (layout));
-    }
-};
-
-using EditorRefreshTable = RefreshFixture;
+using EditorRefreshTable = sv::test::EditorFixture;
 
 TEST_F (EditorRefreshTable, EachProgramLightsItsLightNamesItselfAndCapsOrDimsItsLevers)
 {
