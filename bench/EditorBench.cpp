@@ -1,5 +1,5 @@
 // The editor's drawing and idle cost: one full paint of the whole window into a software image
-// (with the scaled images cached, and right after a resize, which rebuilds them), and one tick
+// (with everything cached, and right after a resize, which rebuilds every cache), and one tick
 // of the 33 ms timer: with nothing changed, with a parameter change pending (the whole refresh)
 // and with the input level moving, including the repaint of the area the meter marks dirty.
 
@@ -10,7 +10,6 @@
 struct SolvaneEditorTestAccess
 {
     static void tick (SolvaneEditor& e) { e.timerCallback(); }
-    static void clearImages (SolvaneEditor& e) { e.images.clear(); }
     static void raiseRefresh (SolvaneEditor& e) { e.refreshPending.store (true); }
     static sv::ui::LevelMeter& meter (SolvaneEditor& e) { return e.levelMeter; }
 };
@@ -49,14 +48,20 @@ void editorPaintBench (benchmark::State& state)
     }
 }
 
+/** A resize by one pixel and back, then a paint: every scaled image and every cached picture
+    (funnel lights, displays, meter, sprites) is built anew. */
 void editorPaintAfterResizeBench (benchmark::State& state)
 {
-    OpenEditor open ((int)state.range (0));
+    const int width = (int)state.range (0);
+    OpenEditor open (width);
     auto& editor = open.editor;
     juce::Image target (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+    bool other = false;
     for (auto _ : state)
     {
-        SolvaneEditorTestAccess::clearImages (editor);
+        other = !other;
+        const int w = other ? width - 1 : width;
+        editor.setSize (w, juce::roundToInt ((float)w / (3495.0f / 1530.0f)));
         paint (editor, target);
         benchmark::ClobberMemory();
     }
