@@ -101,6 +101,7 @@ SolvaneEditor::SolvaneEditor (SolvaneProcessor& p)
 
 SolvaneEditor::~SolvaneEditor()
 {
+    releaseHeldMouseButton();
     stopTimer();
     // A menu of the panel (presets, calibration) closes with the window, not a tick later; its
     // result then finds the panel gone and does nothing.
@@ -108,6 +109,24 @@ SolvaneEditor::~SolvaneEditor()
     endLinkedGestures();
     removeParameterListeners();
     setLookAndFeel (nullptr);
+}
+
+void SolvaneEditor::releaseHeldMouseButton()
+{
+    // A window closed under a held button never sees the release, and JUCE would take the
+    // next press, in the next window, for the rest of that drag. End the drag here instead.
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    auto* under = mouse.getComponentUnderMouse();
+    auto* peer = getPeer();
+    if (!mouse.isDragging() || peer == nullptr || under == nullptr || !(under == this || isParentOf (under)))
+        return;
+
+    const auto buttonsUp = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    juce::ModifierKeys::currentModifiers = buttonsUp;
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                            peer->globalToLocal (mouse.getScreenPosition()), buttonsUp,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
 }
 
 juce::String SolvaneEditor::versionText() { return "v" + juce::String (JucePlugin_VersionString); }

@@ -56,6 +56,9 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void timerCallback() override;
 
+    /** Ends a drag of the panel's that the closing window would leave hanging. */
+    void releaseHeldMouseButton();
+
     // Construction steps, in the order the constructor runs them.
     void layoutBottomBar();
     void setUpProgramControls();

@@ -411,10 +411,9 @@ TEST (HostedEditor, ClosesWhileALeverRepeats)
     pump (100);
 }
 
-// Enable once an editor closed while a mouse button is held leaves no button state behind: the
-// release never reaches the plug-in, whose JUCE then takes the next press for a drag and the
-// next editor's first click is lost.
-TEST (HostedEditor, DISABLED_TakesTheFirstClickAfterAnEditorClosedMidDrag)
+// An editor closed while a mouse button is held never sees the release; unless it ends the drag
+// itself, the plug-in's JUCE takes the next press for the rest of it and the first click is lost.
+TEST (HostedEditor, TakesTheFirstClickAfterAnEditorClosedMidDrag)
 {
     auto plugin = loadPrepared();
     ASSERT_NE (plugin, nullptr);
