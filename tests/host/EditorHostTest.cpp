@@ -372,10 +372,7 @@ TEST (HostedEditor, ClosesMidDragWithTheGestureEnded)
     EXPECT_EQ (std::count (trace.begin(), trace.end(), '('), 1) << trace;
     EXPECT_EQ (std::count (trace.begin(), trace.end(), ')'), 1) << trace;
     EXPECT_EQ (trace.back(), ')') << trace;
-
-    // The host deletes the processor right after.
-    plugin.reset();
-    pump (100);
+    // The processor goes at once after the recorder, with no message handled in between.
 }
 
 TEST (HostedEditor, ClosesWhileALeverRepeats)
@@ -406,9 +403,6 @@ TEST (HostedEditor, ClosesWhileALeverRepeats)
     EXPECT_EQ (plain (*plugin, "rt"), atClose);
     EXPECT_EQ (gestures.trace(), traceAtClose);
     EXPECT_FALSE (gestures.isOpen (*rt)) << traceAtClose;
-
-    plugin.reset();
-    pump (100);
 }
 
 // An editor closed while a mouse button is held never sees the release; unless it ends the drag
