@@ -144,7 +144,8 @@ void DeviceBridge::makeNeutral()
 
 bool DeviceBridge::prepare (double newSampleRate, int maximumBlock)
 {
-    if (!(newSampleRate >= minSampleRate && newSampleRate <= maxSampleRate) || maximumBlock < 1)
+    if (!(newSampleRate >= minSampleRate && newSampleRate <= maxSampleRate) || maximumBlock < 1 ||
+        maximumBlock > maxBlock)
     {
         makeNeutral();
         return false;

@@ -19,6 +19,9 @@ public:
         50 ns grid fine against the host period. */
     static constexpr double minSampleRate = 8000.0;
     static constexpr double maxSampleRate = 768000.0;
+    /** The largest maximum block prepare accepts: at 8 kHz an engine then holds some 15 MB, and
+        blocks much larger would overflow their 32-bit power-of-two sizes. */
+    static constexpr int maxBlock = 1 << 16;
     static constexpr std::int64_t hostUnits = 19200000000;
 
     struct Conditioner
@@ -33,7 +36,7 @@ public:
 
     /** Designs both filters, sizes rings and blocks, then resets. Refuses (returns false and
         stays unprepared: silence, latency 0) a rate outside [minSampleRate, maxSampleRate],
-        a non-finite rate or a maximum block below 1. */
+        a non-finite rate or a maximum block below 1 or above maxBlock. */
     bool prepare (double newSampleRate, int maximumBlock);
     /** Clears rings, states and counters; the clip report too. */
     void reset();

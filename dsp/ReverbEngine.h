@@ -35,7 +35,8 @@ public:
     ReverbEngine& operator= (ReverbEngine&&) = delete;
 
     /** Sizes and designs everything for the host rate and its largest block, then resets.
-        A rate the converters cannot model leaves the engine unprepared (silent, latency 0). */
+        A rate the converters cannot model, or a block above DeviceBridge::maxBlock, leaves the
+        engine unprepared (silent, latency 0). */
     void prepare (double sampleRate, int maximumBlock);
     /** Clears every memory and state; does nothing before the first prepare. */
     void reset();

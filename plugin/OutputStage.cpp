@@ -339,8 +339,12 @@ void StereoWidener::prepare (double sampleRate, float width)
     widthRamp.setCurrentAndTargetValue (100.0f);
     wideRamp.reset (sampleRate, 0.02);
     wideRamp.setCurrentAndTargetValue (0.0f);
-    resetBands();
+    snap (width);
+}
 
+void StereoWidener::snap (float width) noexcept
+{
+    resetBands();
     widthRamp.setCurrentAndTargetValue (width);
     wideRamp.setCurrentAndTargetValue (width > 100.0f ? 1.0f : 0.0f);
 }

@@ -86,6 +86,8 @@ public:
     void process (float* left, float* right, int n) noexcept;
     /** Clears the four bands. */
     void resetBands() noexcept;
+    /** Clears the bands and sets the width at once, without a ramp; the design stays. */
+    void snap (float width) noexcept;
 
     LR4 midLow, midHigh, sideLow, sideHigh;
     juce::SmoothedValue<float> widthRamp;

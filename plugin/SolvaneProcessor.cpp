@@ -87,10 +87,12 @@ void SolvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     {
         // Unprepared: processBlock outputs silence until a usable rate arrives.
         scratch.setSize (0, 0);
+        setLatencySamples (0);
         return;
     }
 
-    const int block = std::max (maximumExpectedSamplesPerBlock, 1);
+    // A larger host block is processed in chunks of the prepared size.
+    const int block = std::clamp (maximumExpectedSamplesPerBlock, 1, maxPreparedBlock);
 
     for (auto& engine : engines)
         engine.prepare (sampleRate, block);
@@ -101,33 +103,60 @@ void SolvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     widener.prepare (sampleRate, clampWidth (rawStereoWidth.load()));
     ducker.prepare (sampleRate);
 
-    const auto resetRamp = [sampleRate] (juce::SmoothedValue<float>& ramp, double seconds, float value)
-    {
-        ramp.reset (sampleRate, seconds);
-        ramp.setCurrentAndTargetValue (value);
-    };
-    const auto pan = sv::dsp::panLaw (rawPan.load());
-    resetRamp (inputGainRamp, 0.02, sv::params::faderGain (rawInputGain.load()));
-    resetRamp (outputGainRamp, 0.02, sv::params::faderGain (rawOutputGain.load()));
-    resetRamp (mixRamp, 0.02, rawMix.load());
-    resetRamp (panLeftRamp, 0.02, pan.left);
-    resetRamp (panRightRamp, 0.02, pan.right);
-    resetRamp (powerRamp, 0.02, onOff (rawPower.load()));
-    resetRamp (transformerRamp, 0.02, onOff (rawTransformer.load()));
-    resetRamp (engineFade, 0.01, 1.0f);
-    trueStereoFade.reset (sampleRate, 0.02);
+    for (auto* ramp : {&inputGainRamp, &outputGainRamp, &mixRamp, &panLeftRamp, &panRightRamp, &powerRamp,
+                       &transformerRamp, &trueStereoFade})
+        ramp->reset (sampleRate, 0.02);
+    engineFade.reset (sampleRate, 0.01);
 
     if (scratch.getNumChannels() != workingChannels || scratch.getNumSamples() != block)
         scratch.setSize (workingChannels, block);
 
     vuTauSamples = sampleRate * vuTauSeconds;
+
+    const int latency = std::max (engines[0].latencySamples(), 0);
+    dryLeft.resize ((size_t)latency);
+    dryRight.resize ((size_t)latency);
+    dryGain.resize ((size_t)latency);
+
+    clearSound();
+    setLatencySamples (latency);
+}
+
+void SolvaneProcessor::reset()
+{
+    if (scratch.getNumSamples() == 0)
+        return;
+
+    clearSound();
+}
+
+bool SolvaneProcessor::trueStereoRequested() const noexcept
+{
+    return getTotalNumInputChannels() >= 2 && getTotalNumOutputChannels() >= 2 && rawTrueStereo.load() >= 0.5f;
+}
+
+void SolvaneProcessor::clearSound() noexcept
+{
+    for (auto& transformer : transformers)
+        transformer.clearState();
+    widener.snap (clampWidth (rawStereoWidth.load()));
+
+    const auto pan = sv::dsp::panLaw (rawPan.load());
+    inputGainRamp.setCurrentAndTargetValue (sv::params::faderGain (rawInputGain.load()));
+    outputGainRamp.setCurrentAndTargetValue (sv::params::faderGain (rawOutputGain.load()));
+    mixRamp.setCurrentAndTargetValue (rawMix.load());
+    panLeftRamp.setCurrentAndTargetValue (pan.left);
+    panRightRamp.setCurrentAndTargetValue (pan.right);
+    powerRamp.setCurrentAndTargetValue (onOff (rawPower.load()));
+    transformerRamp.setCurrentAndTargetValue (onOff (rawTransformer.load()));
+    engineFade.setCurrentAndTargetValue (1.0f);
+
     vuStage2 = 0.0f;
     vuStage1 = 0.0f;
     meterLevel.store (0.0f);
     clipFlag.store (false);
 
-    trueStereoActive =
-        getTotalNumInputChannels() >= 2 && getTotalNumOutputChannels() >= 2 && rawTrueStereo.load() >= 0.5f;
+    trueStereoActive = trueStereoRequested();
     trueStereoFade.setCurrentAndTargetValue (trueStereoActive ? 1.0f : 0.0f);
 
     lastKey = {};
@@ -137,13 +166,10 @@ void SolvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     for (auto& engine : engines)
         engine.reset();
 
-    const int latency = std::max (engines[0].latencySamples(), 0);
-    dryLeft.assign ((size_t)latency, 0.0f);
-    dryRight.assign ((size_t)latency, 0.0f);
-    dryGain.assign ((size_t)latency, 1.0f);
+    std::fill (dryLeft.begin(), dryLeft.end(), 0.0f);
+    std::fill (dryRight.begin(), dryRight.end(), 0.0f);
+    std::fill (dryGain.begin(), dryGain.end(), 1.0f);
     dryPos = 0;
-
-    setLatencySamples (latency);
 }
 
 //==============================================================================
@@ -178,8 +204,7 @@ void SolvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
 void SolvaneProcessor::processChunk (float* const* channels, int numIn, int numOut, int n) noexcept
 {
-    const bool request =
-        getTotalNumInputChannels() >= 2 && getTotalNumOutputChannels() >= 2 && rawTrueStereo.load() >= 0.5f;
+    const bool request = trueStereoRequested();
     trueStereoFade.setTargetValue (request ? 1.0f : 0.0f);
     switchEngines (request);
 
@@ -243,6 +268,8 @@ void SolvaneProcessor::switchEngines (bool request) noexcept
     if (engineFade.isSmoothing())
         return;
 
+    // Engine 1 starts in the current program: a reset keeps the settings it was last given.
+    sendSettings (1, settingsFor (currentKey()));
     engines[1].reset();
     transformers[1].clearState();
     lastKey = {};

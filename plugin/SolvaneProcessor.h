@@ -38,12 +38,20 @@ public:
         static inline const juce::Identifier preset{"preset"};
     };
 
+    /** The largest block the processor prepares for; a host's larger maximum is processed in
+        chunks of this size. */
+    static constexpr int maxPreparedBlock = sv::dsp::DeviceBridge::maxBlock;
+
     SolvaneProcessor();
     ~SolvaneProcessor() override;
 
     const juce::String getName() const override { return "SOLVANE"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
+    /** Silences everything that sounds (engines, output stage, dry lines, meter) and snaps the
+        ramps to their parameters, as a fresh prepare would, without allocating; parameters and
+        settings stay. JUCE's VST3 client calls it when the host stops processing. */
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     /** The host's own bypass: the raw input delayed by the latency, as with power off. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -90,6 +98,8 @@ private:
     };
 
     RawValue rawValue (const char* id) const;
+    bool trueStereoRequested() const noexcept;
+    void clearSound() noexcept;
     void switchEngines (bool request) noexcept;
     void processChunk (float* const* channels, int numIn, int numOut, int n) noexcept;
     void inputStage (const float* inL, const float* inR, int n, float& peak, float& sum) noexcept;

@@ -95,6 +95,21 @@ TEST (ReverbEngine, RefusesUnusableRates)
     }
 }
 
+TEST (ReverbEngine, RefusesABlockItsBuffersCannotHold)
+{
+    // The largest block is accepted at the lowest rate, where the buffers are longest.
+    ReverbEngine e;
+    e.prepare (8000.0, sv::dsp::DeviceBridge::maxBlock);
+    EXPECT_TRUE (e.isPrepared());
+
+    for (int block : {sv::dsp::DeviceBridge::maxBlock + 1, std::numeric_limits<int>::max()})
+    {
+        e.prepare (48000.0, block);
+        EXPECT_FALSE (e.isPrepared()) << block;
+        EXPECT_EQ (e.latencySamples(), 0) << block;
+    }
+}
+
 TEST (ReverbEngine, LatencyByRateAndBlock)
 {
     // Converter latency (input half length + output half length in host periods)

@@ -4,6 +4,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -253,4 +256,38 @@ TEST (Host, RendersAWavFile)
     dir.deleteRecursively();
 }
 
+TEST (Host, StoppingAndRestartingProcessingClearsTheTail)
+{
+    // A host's transport stop, locate or export: IAudioProcessor::setProcessing (false), then
+    // (true), without deactivating. The silence after it is a fresh instance's silence.
+    auto used = load();
+    auto fresh = load();
+    ASSERT_NE (used, nullptr);
+    ASSERT_NE (fresh, nullptr);
+    sv::host::prepare (*used, 48000.0, 512);
+    sv::host::prepare (*fresh, 48000.0, 512);
+    run (*used, noise (48000, 0.5f), 512);
+
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    used->getExtensions (visitor);
+    auto* component = visitor.component;
+    ASSERT_NE (component, nullptr);
+    const Steinberg::TUID audioProcessorIid = INLINE_UID (0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    ASSERT_EQ (component->queryInterface (audioProcessorIid, reinterpret_cast<void**> (&processor)),
+               Steinberg::kResultOk);
+    EXPECT_EQ (processor->setProcessing (false), Steinberg::kResultOk);
+    EXPECT_EQ (processor->setProcessing (true), Steinberg::kResultOk);
+    processor->release();
+
+    const auto a = run (*used, silence (48000), 512);
+    const auto b = run (*fresh, silence (48000), 512);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < a[c].size(); ++i)
+            ASSERT_EQ (a[c][i], b[c][i]) << "channel " << c << ", sample " << i;
+}
 } // namespace

@@ -21,6 +21,7 @@ struct SolvaneProcessorTestAccess
     static auto& engineFade (SolvaneProcessor& p) { return p.engineFade; }
     static auto& ducker (SolvaneProcessor& p) { return p.ducker; }
     static auto& transformers (SolvaneProcessor& p) { return p.transformers; }
+    static auto& engines (SolvaneProcessor& p) { return p.engines; }
 };
 
 namespace
@@ -188,7 +189,9 @@ TEST (Processor, UnpreparedOrWithAnUnusableRateOutputsSilence)
 
         SolvaneProcessor wasPrepared;
         wasPrepared.prepareToPlay (48000.0, 512);
+        ASSERT_GT (wasPrepared.getLatencySamples(), 0);
         wasPrepared.prepareToPlay (rate, 512);
+        EXPECT_EQ (wasPrepared.getLatencySamples(), 0) << rate;
         const auto out2 = run (wasPrepared, noise (1000, 0.5f), 512);
         for (const auto& channel : out2)
             for (float v : channel)
@@ -499,9 +502,10 @@ TEST (Processor, TrueStereoSwitchFadesTheWetOutAndInAndCrossfadesTheDry)
             out[(size_t)c].insert (out[(size_t)c].end(), o[(size_t)c].begin(), o[(size_t)c].end());
         if (switchChunk < 0 && Access::trueStereo (p))
         {
+            // Engine 1 gets the settings once before its reset, once with the engine set.
             switchChunk = k;
             EXPECT_EQ (sent[0], 2u);
-            EXPECT_EQ (sent[1], 1u);
+            EXPECT_EQ (sent[1], 2u);
         }
         if (k == 4)
             EXPECT_NEAR (Access::engineFade (p).getCurrentValue(), 0.5f, 1e-5f);
@@ -511,7 +515,7 @@ TEST (Processor, TrueStereoSwitchFadesTheWetOutAndInAndCrossfadesTheDry)
     EXPECT_FLOAT_EQ (Access::engineFade (p).getCurrentValue(), 1.0f);
     EXPECT_FALSE (Access::engineFade (p).isSmoothing());
     EXPECT_EQ (sent[0], 2u);
-    EXPECT_EQ (sent[1], 1u);
+    EXPECT_EQ (sent[1], 2u);
 
     // The dry pair moves from the mono mean (0.5, 0.5) to (1, 0) over 960 samples.
     const auto pan = sv::dsp::panLaw (0.0f);
@@ -534,8 +538,91 @@ TEST (Processor, TrueStereoSwitchFadesTheWetOutAndInAndCrossfadesTheDry)
     setParam (p, "trueStereo", 1.0f);
     run (p, constant (48 * 30, 1.0f, 0.0f), 48);
     EXPECT_TRUE (Access::trueStereo (p));
-    EXPECT_EQ (sent[1], 1u);
+    EXPECT_EQ (sent[1], 2u);
     EXPECT_FLOAT_EQ (Access::engineFade (p).getCurrentValue(), 1.0f);
+}
+
+TEST (Processor, EngineOneStartsInTheCurrentProgramWithoutACrossfade)
+{
+    SolvaneProcessor p;
+    setParam (p, "program", 2.0f);
+    p.prepareToPlay (48000.0, 48);
+    run (p, noise (48 * 20, 0.3f), 48);
+    auto& engine1 = Access::engines (p)[1];
+    ASSERT_EQ (engine1.currentProgramIndex(), 0); // idle since construction
+
+    setParam (p, "trueStereo", 1.0f);
+    for (int k = 0; k < 30 && !Access::trueStereo (p); ++k)
+        run (p, noise (48, 0.3f), 48);
+    ASSERT_TRUE (Access::trueStereo (p));
+    EXPECT_EQ (engine1.currentProgramIndex(), 2);
+    EXPECT_EQ (engine1.crossfadeRemaining(), 0);
+    EXPECT_FALSE (engine1.switchWaiting());
+}
+
+TEST (Processor, ResetSilencesWhatSoundsAsAFreshPrepareWould)
+{
+    const auto configure = [] (SolvaneProcessor& p)
+    {
+        setParam (p, "program", 2.0f);
+        setParam (p, "rt", 12.0f);
+        setParam (p, "mix", 0.7f);
+        setParam (p, "stereoWidth", 150.0f);
+        setParam (p, "duckEnabled", 1.0f);
+        setParam (p, "trueStereo", 1.0f);
+    };
+
+    SolvaneProcessor used;
+    configure (used);
+    setParam (used, "trueStereo", 0.0f);
+    used.prepareToPlay (48000.0, 256);
+    run (used, noise (24000, 0.5f), 256);
+    // Ramps mid-way and a true-stereo switch waiting when the host stops.
+    setParam (used, "outputGain", 0.4f);
+    setParam (used, "trueStereo", 1.0f);
+    run (used, noise (300, 0.5f), 300);
+    ASSERT_FALSE (Access::trueStereo (used));
+    {
+        sv::test::AllocationScope scope;
+        used.reset();
+        EXPECT_EQ (scope.count(), 0u);
+    }
+    EXPECT_EQ (used.meterLevel.load(), 0.0f);
+    EXPECT_FALSE (used.clipFlag.load());
+    EXPECT_EQ (used.parameters.getRawParameterValue ("rt")->load(), 12.0f);
+
+    SolvaneProcessor fresh;
+    configure (fresh);
+    setParam (fresh, "outputGain", 0.4f);
+    fresh.prepareToPlay (48000.0, 256);
+
+    const auto quiet = constant (24000, 0.0f, 0.0f);
+    const auto a = run (used, quiet, 256);
+    const auto b = run (fresh, quiet, 256);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < a[c].size(); ++i)
+            ASSERT_EQ (a[c][i], b[c][i]) << "channel " << c << ", sample " << i;
+    EXPECT_NE (std::abs (a[0][1000]) + std::abs (a[0][20000]), 0.0f); // the 16-bit noise
+
+    SolvaneProcessor unprepared;
+    unprepared.reset();
+    EXPECT_EQ (run (unprepared, noise (100, 0.5f), 100), constant (100, 0.0f, 0.0f));
+}
+
+TEST (Processor, AMaximumBlockBeyondTheLargestIsProcessedInChunksOfIt)
+{
+    const auto in = noise (3000, 0.3f);
+    SolvaneProcessor reference;
+    reference.prepareToPlay (48000.0, 512);
+    const auto expected = run (reference, in, 3000);
+
+    for (int block : {SolvaneProcessor::maxPreparedBlock + 1, std::numeric_limits<int>::max()})
+    {
+        SolvaneProcessor p;
+        p.prepareToPlay (48000.0, block);
+        EXPECT_EQ (p.getLatencySamples(), reference.getLatencySamples()) << block;
+        EXPECT_EQ (run (p, in, 3000), expected) << block;
+    }
 }
 
 TEST (Processor, EveryChunkingGivesTheSameAudioBitForBit)
