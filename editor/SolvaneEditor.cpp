@@ -553,18 +553,10 @@ void SolvaneEditor::setTooltipsOn (bool on)
 
 // UI settings -----------------------------------------------------------------------------------
 
-bool SolvaneEditor::storedTooltipsOn() const
-{
-    const auto ui = processor.parameters.state.getChildWithName (SolvaneProcessor::UiProps::node);
-    return (bool)ui.getProperty (SolvaneProcessor::UiProps::tooltipsOn, false);
-}
+bool SolvaneEditor::storedTooltipsOn() const { return processor.tooltipsOn(); }
 
-void SolvaneEditor::storeTooltipsOn (bool) {}
+void SolvaneEditor::storeTooltipsOn (bool on) { processor.setTooltipsOn (on); }
 
-juce::var SolvaneEditor::storedWidth() const
-{
-    const auto ui = processor.parameters.state.getChildWithName (SolvaneProcessor::UiProps::node);
-    return ui.getProperty (SolvaneProcessor::UiProps::width);
-}
+juce::var SolvaneEditor::storedWidth() const { return processor.getUiWidth(); }
 
-void SolvaneEditor::storeWidth (int) {}
+void SolvaneEditor::storeWidth (int width) { processor.setUiWidth (width); }

@@ -18,7 +18,12 @@ const juce::String initialPresetName = "Init S";
 void SolvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto copy = parameters.copyState();
-    auto ui = copy.getOrCreateChildWithName (UiProps::node, nullptr);
+    juce::ValueTree ui;
+    {
+        const juce::ScopedLock sl (uiLock);
+        ui = uiSettings.createCopy();
+        copy.addChild (ui, uiIndex, nullptr);
+    }
     ui.setProperty (UiProps::preset, presetManager.currentName(), nullptr);
     copy.setProperty (sv::params::stateVersionProperty, sv::params::currentStateVersion, nullptr);
 
@@ -65,11 +70,22 @@ void SolvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     sv::params::migrateState (tree);
     sv::params::dropNonFiniteValues (tree);
-    parameters.replaceState (tree);
 
-    const auto ui = tree.getChildWithName (UiProps::node);
-    applyMeterCal ((int)ui.getProperty (UiProps::meterCal, sv::design::defaultMeterCal));
-    presetManager.setCurrentName (ui.getProperty (UiProps::preset, initialPresetName).toString());
+    // The "UI" child stays with the processor, and goes back to its place when saved.
+    auto ui = tree.getChildWithName (UiProps::node);
+    const int index = tree.indexOf (ui);
+    const int meterCal = ui.getProperty (UiProps::meterCal, sv::design::defaultMeterCal);
+    const auto presetName = ui.getProperty (UiProps::preset, initialPresetName).toString();
+    tree.removeChild (ui, nullptr);
+    parameters.replaceState (tree);
+    {
+        const juce::ScopedLock sl (uiLock);
+        uiSettings = ui.isValid() ? ui : juce::ValueTree (UiProps::node);
+        uiIndex = index;
+    }
+
+    applyMeterCal (meterCal);
+    presetManager.setCurrentName (presetName);
 }
 
 void SolvaneProcessor::applyMeterCal (int index) noexcept
@@ -82,6 +98,27 @@ void SolvaneProcessor::applyMeterCal (int index) noexcept
 void SolvaneProcessor::setMeterCal (int index)
 {
     applyMeterCal (index);
-    auto ui = parameters.state.getOrCreateChildWithName (UiProps::node, nullptr);
-    ui.setProperty (UiProps::meterCal, meterCalIndex.load (std::memory_order_relaxed), nullptr);
+    setUiSetting (UiProps::meterCal, meterCalIndex.load (std::memory_order_relaxed));
+}
+
+int SolvaneProcessor::getUiWidth() const
+{
+    const juce::ScopedLock sl (uiLock);
+    return (int)uiSettings.getProperty (UiProps::width, defaultUiWidth);
+}
+
+void SolvaneProcessor::setUiWidth (int width) { setUiSetting (UiProps::width, width); }
+
+bool SolvaneProcessor::tooltipsOn() const
+{
+    const juce::ScopedLock sl (uiLock);
+    return (bool)uiSettings.getProperty (UiProps::tooltipsOn, false);
+}
+
+void SolvaneProcessor::setTooltipsOn (bool on) { setUiSetting (UiProps::tooltipsOn, on); }
+
+void SolvaneProcessor::setUiSetting (const juce::Identifier& key, const juce::var& value)
+{
+    const juce::ScopedLock sl (uiLock);
+    uiSettings.setProperty (key, value, nullptr);
 }

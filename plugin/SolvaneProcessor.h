@@ -41,6 +41,8 @@ public:
     /** The largest block the processor prepares for; a host's larger maximum is processed in
         chunks of this size. */
     static constexpr int maxPreparedBlock = sv::dsp::DeviceBridge::maxBlock;
+    /** The editor width a state without one gives, in pixels. */
+    static constexpr int defaultUiWidth = 1398;
 
     SolvaneProcessor();
     ~SolvaneProcessor() override;
@@ -81,8 +83,19 @@ public:
 
     /** Sets the meter calibration index (clamped to 0..5), then its converter full scale. */
     void applyMeterCal (int index) noexcept;
-    /** applyMeterCal, then stores the index in the state's "UI" child. */
+    /** applyMeterCal, then keeps the index for the saved state's "UI" child. Message thread. */
     void setMeterCal (int index);
+
+    /** The editor width in pixels as last set or restored, unclamped (the editor clamps it);
+        defaultUiWidth when there is none. Any thread. */
+    int getUiWidth() const;
+    /** Keeps the editor width for the saved state's "UI" child. Message thread. */
+    void setUiWidth (int width);
+    /** Whether the editor's tooltips are on, as last set or restored; false when never stored.
+        Any thread. */
+    bool tooltipsOn() const;
+    /** Keeps the tooltip switch for the saved state's "UI" child. Message thread. */
+    void setTooltipsOn (bool on);
 
     juce::AudioProcessorValueTreeState parameters;
     sv::PresetManager presetManager;
@@ -100,6 +113,7 @@ private:
     RawValue rawValue (const char* id) const;
     bool trueStereoRequested() const noexcept;
     void clearSound() noexcept;
+    void setUiSetting (const juce::Identifier& key, const juce::var& value);
     void switchEngines (bool request) noexcept;
     void processChunk (float* const* channels, int numIn, int numOut, int n) noexcept;
     void inputStage (const float* inL, const float* inR, int n, float& peak, float& sum) noexcept;
@@ -146,6 +160,13 @@ private:
     RawValue rawProgram, rawMix, rawPan, rawInputGain, rawOutputGain, rawPower, rawTransformer, rawTrueStereo,
         rawSixteenBit, rawStereoWidth, rawDuckEnabled, rawDuckRangeDb, rawDuckThresholdDb, rawDuckAttackMs,
         rawDuckReleaseMs, rawLowpass, rawDelay, rawAmpl, rawLf, rawRt, rawHf;
+
+    /** The "UI" child the saved state carries, held apart from the parameter tree, which a
+        host may copy on another thread; with the child's place among the restored state's
+        children (-1: after them all). Both under uiLock. */
+    mutable juce::CriticalSection uiLock;
+    juce::ValueTree uiSettings{UiProps::node};
+    int uiIndex = -1;
 
     /** Settings records handed to each engine since construction; read by the tests. */
     std::array<std::uint64_t, 2> settingsSent{};

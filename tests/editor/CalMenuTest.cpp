@@ -35,7 +35,15 @@ struct Counter : juce::ValueTree::Listener
 
 struct CalMenuTest : ::testing::Test
 {
-    juce::ValueTree ui() { return processor.parameters.state.getChildWithName (SolvaneProcessor::UiProps::node); }
+    /** The "UI" child of the state the processor saves. */
+    juce::ValueTree ui()
+    {
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int)blob.getSize());
+        return xml != nullptr ? juce::ValueTree::fromXml (*xml).getChildWithName (SolvaneProcessor::UiProps::node)
+                              : juce::ValueTree();
+    }
 
     juce::ScopedJuceInitialiser_GUI gui;
     SolvaneProcessor processor;
@@ -108,12 +116,10 @@ TEST_F (CalMenuTest, SameChoiceAgainTellsNoListener)
     processor.parameters.state.removeListener (&counter);
 }
 
-TEST_F (CalMenuTest, StateWithoutUiChildGainsOne)
+TEST_F (CalMenuTest, SavedStateGainsTheChoice)
 {
-    processor.parameters.state.removeChild (ui(), nullptr);
-    ASSERT_FALSE (ui().isValid());
+    ASSERT_FALSE (ui().hasProperty (SolvaneProcessor::UiProps::meterCal));
     ASSERT_TRUE (sv::ui::applyCalChoice (processor, 6));
-    ASSERT_TRUE (ui().isValid());
     EXPECT_EQ ((int)ui().getProperty (SolvaneProcessor::UiProps::meterCal), 5);
 }
 } // namespace

@@ -8,10 +8,16 @@ namespace
 {
 using Access = SolvaneEditorTestAccess;
 
+/** Restores a state whose "UI" child holds the width, as a host would. */
 void storeWidth (SolvaneProcessor& p, const juce::var& width)
 {
-    auto ui = p.parameters.state.getOrCreateChildWithName (SolvaneProcessor::UiProps::node, nullptr);
+    auto state = p.parameters.copyState();
+    juce::ValueTree ui (SolvaneProcessor::UiProps::node);
     ui.setProperty (SolvaneProcessor::UiProps::width, width, nullptr);
+    state.appendChild (ui, nullptr);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
+    p.setStateInformation (blob.getData(), (int)blob.getSize());
 }
 
 TEST (EditorWindow, OpensAtTheStoredWidthClampedAtTheFixedAspect)

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -117,9 +119,8 @@ TEST (State, RoundTripBringsEverythingBack)
     for (size_t i = 0; i < std::size (allIds); ++i)
         setPlain (a, allIds[i], values[i]);
     a.setMeterCal (4);
-    auto ui = a.parameters.state.getOrCreateChildWithName (UiProps::node, nullptr);
-    ui.setProperty (UiProps::width, 1800, nullptr);
-    ui.setProperty (UiProps::tooltipsOn, true, nullptr);
+    a.setUiWidth (1800);
+    a.setTooltipsOn (true);
     a.presetManager.setCurrentName ("L Very Large");
 
     SolvaneProcessor b;
@@ -128,10 +129,115 @@ TEST (State, RoundTripBringsEverythingBack)
         EXPECT_EQ (plainValue (b, allIds[i]), plainValue (a, allIds[i])) << allIds[i];
     EXPECT_EQ (b.meterCalIndex.load(), 4);
     EXPECT_EQ (b.fullScaleGain.load(), 0.56300855f);
-    const auto restoredUi = b.parameters.state.getChildWithName (UiProps::node);
-    EXPECT_EQ ((int)restoredUi.getProperty (UiProps::width), 1800);
-    EXPECT_TRUE ((bool)restoredUi.getProperty (UiProps::tooltipsOn));
+    EXPECT_EQ (b.getUiWidth(), 1800);
+    EXPECT_TRUE (b.tooltipsOn());
     EXPECT_EQ (b.presetManager.currentName(), "L Very Large");
+}
+
+TEST (State, UiSettingsStayOutOfTheParameterTree)
+{
+    SolvaneProcessor p;
+    EXPECT_EQ (p.getUiWidth(), 1398);
+    EXPECT_FALSE (p.tooltipsOn());
+
+    p.setUiWidth (1700);
+    p.setMeterCal (4);
+    p.setTooltipsOn (true);
+    EXPECT_FALSE (p.parameters.state.getChildWithName (UiProps::node).isValid());
+    EXPECT_EQ (p.getUiWidth(), 1700);
+    EXPECT_TRUE (p.tooltipsOn());
+
+    // Saved as the editor and the menu wrote them: in the order first set, the preset last.
+    const auto text = textOf (save (p));
+    EXPECT_TRUE (text.contains ("<UI width=\"1700\" meterCal=\"4\" tooltipsOn=\"1\" preset=\"Init S\"/>")) << text;
+
+    // A restored state keeps its "UI" child whole and in its place, and saves it back the same.
+    SolvaneProcessor b;
+    restore (b, blobOf ("<STATE stateVersion=\"2\"><UI preset=\"M Piano\" later=\"kept\" tooltipsOn=\"0\" "
+                        "width=\"900\"/><PARAM id=\"rt\" value=\"4\"/></STATE>"));
+    EXPECT_FALSE (b.parameters.state.getChildWithName (UiProps::node).isValid());
+    EXPECT_EQ (b.getUiWidth(), 900);
+    b.setTooltipsOn (true);
+    b.setMeterCal (1);
+    const auto xml = juce::parseXML (textOf (save (b)));
+    ASSERT_NE (xml, nullptr);
+    auto* ui = xml->getChildElement (0);
+    ASSERT_NE (ui, nullptr);
+    EXPECT_EQ (ui->getTagName(), "UI");
+    const char* order[] = {"preset", "later", "tooltipsOn", "width", "meterCal"};
+    const char* values[] = {"M Piano", "kept", "1", "900", "1"};
+    ASSERT_EQ (ui->getNumAttributes(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (ui->getAttributeName (i), order[i]);
+        EXPECT_EQ (ui->getAttributeValue (i), values[i]);
+    }
+}
+
+TEST (State, SavingARestoredStateGivesItsBytesBack)
+{
+    SolvaneProcessor a;
+    setPlain (a, "rt", 11.0f);
+    a.setUiWidth (1500);
+    a.setMeterCal (0);
+    a.setTooltipsOn (true);
+    const auto blob = save (a);
+
+    SolvaneProcessor b;
+    restore (b, blob);
+    EXPECT_EQ (save (b), blob);
+
+    // An older state gains the ducker after its "UI" child, which keeps its place.
+    SolvaneProcessor c;
+    restore (c, blobOf ("<STATE><PARAM id=\"rt\" value=\"4\"/><UI width=\"1000\"/><PARAM id=\"hf\" value=\"2\"/>"
+                        "</STATE>"));
+    const auto xml = juce::parseXML (textOf (save (c)));
+    ASSERT_NE (xml, nullptr);
+    ASSERT_NE (xml->getChildElement (1), nullptr);
+    EXPECT_EQ (xml->getChildElement (1)->getTagName(), "UI");
+    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("width"), "1000");
+}
+
+TEST (State, SavingWhileTheEditorSetsItsSettingsReadsWholeValues)
+{
+    SolvaneProcessor p;
+    std::atomic<bool> stop{false};
+    int badSaves = 0;
+
+    // The host's thread saves while the message thread resizes, switches tooltips and calibrates.
+    std::thread host (
+        [&]
+        {
+            while (!stop)
+            {
+                juce::MemoryBlock blob;
+                p.getStateInformation (blob);
+                const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int)blob.getSize());
+                auto* ui = xml != nullptr ? xml->getChildByName ("UI") : nullptr;
+                if (ui == nullptr)
+                {
+                    ++badSaves;
+                    continue;
+                }
+                const int width = ui->getIntAttribute ("width", 1000);
+                const int cal = ui->getIntAttribute ("meterCal", 0);
+                if (width < 1000 || width >= 1100 || cal < 0 || cal > 5)
+                    ++badSaves;
+            }
+        });
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        p.setUiWidth (1000 + i % 100);
+        p.setTooltipsOn (i % 2 == 0);
+        p.setMeterCal (i % 6);
+    }
+    stop = true;
+    host.join();
+
+    EXPECT_EQ (badSaves, 0);
+    EXPECT_EQ (p.getUiWidth(), 1099);
+    EXPECT_FALSE (p.tooltipsOn());
 }
 
 TEST (State, UnreadableBlobsChangeNothing)
@@ -299,11 +405,17 @@ TEST (State, SetMeterCalStoresTheClampedIndex)
     SolvaneProcessor p;
     EXPECT_EQ (p.meterCalIndex.load(), 2);
     EXPECT_EQ (p.fullScaleGain.load(), 0.35523435f);
+    const auto savedCal = [&p]
+    {
+        const auto xml = juce::parseXML (textOf (save (p)));
+        return xml->getChildByName ("UI")->getIntAttribute ("meterCal", -1);
+    };
+    EXPECT_EQ (savedCal(), -1);
     p.setMeterCal (4);
     EXPECT_EQ (p.meterCalIndex.load(), 4);
     EXPECT_EQ (p.fullScaleGain.load(), 0.56300855f);
-    EXPECT_EQ ((int)p.parameters.state.getChildWithName (UiProps::node).getProperty (UiProps::meterCal), 4);
+    EXPECT_EQ (savedCal(), 4);
     p.setMeterCal (7);
     EXPECT_EQ (p.meterCalIndex.load(), 5);
-    EXPECT_EQ ((int)p.parameters.state.getChildWithName (UiProps::node).getProperty (UiProps::meterCal), 5);
+    EXPECT_EQ (savedCal(), 5);
 }
