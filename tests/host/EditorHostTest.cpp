@@ -163,8 +163,8 @@ TEST (HostedEditor, KeepsItsSizeLimitsAndAspectRatio)
     }
 }
 
-// Enable once the editor keeps its width with the processor: it opens at 1398 every time.
-TEST (HostedEditor, DISABLED_ReopensAtItsLastWidth)
+// The width travels with the instance and with its saved state.
+TEST (HostedEditor, ReopensAtItsLastWidth)
 {
     auto plugin = loadPrepared();
     ASSERT_NE (plugin, nullptr);
