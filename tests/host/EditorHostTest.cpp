@@ -251,6 +251,25 @@ public:
     const float scale;
 };
 
+/** The program light that shines on the screen, clearly brighter than the other four; -1 if none
+    stands out. */
+int shiningLight (float scale)
+{
+    std::array<float, 5> brightness{};
+    for (size_t k = 0; k < brightness.size(); ++k)
+    {
+        const auto& art = sv::layout::programArt[k];
+        brightness[k] =
+            sv::host::screenPixel (juce::roundToInt (art.lightX * scale), juce::roundToInt (art.lightY * scale))
+                .getBrightness();
+    }
+    const auto brightest = std::max_element (brightness.begin(), brightness.end());
+    for (auto b = brightness.begin(); b != brightness.end(); ++b)
+        if (b != brightest && *b > *brightest - 0.15f)
+            return -1;
+    return (int)(brightest - brightness.begin());
+}
+
 /** The design y of a fader's cap centre at a value. */
 float faderY (const sv::layout::FaderPlace& place, float value)
 {
@@ -291,6 +310,7 @@ TEST (HostedEditor, RealMouseSelectsAProgramDragsTheMixAndWheelsAFunnel)
         mouse.moveTo (m.buttonX, m.buttonY);
         mouse.button ("click", "1");
         EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "program") == 1.0f; }));
+        EXPECT_TRUE (sv::host::pumpUntil ([&] { return shiningLight (mouse.scale) == 1; }, 3000));
 
         // The MIX fader's cap at 100 %, dragged down to 75 % in steps: one gesture at the host.
         {
@@ -328,6 +348,24 @@ TEST (HostedEditor, RealMouseSelectsAProgramDragsTheMixAndWheelsAFunnel)
         pump (200);
         EXPECT_EQ (plain (*plugin, "rt"), 8.0f);
         mouse.moveTo (10.0f, 1500.0f);
+    }
+}
+
+TEST (HostedEditor, ShowsTheProgramTheHostSets)
+{
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    sv::host::ignoreXErrors();
+
+    AudioThread audio (*plugin, "rt");
+    EditorWindow window (*plugin);
+    ASSERT_NE (window.editor(), nullptr);
+    ASSERT_TRUE (panelShown (1398, 612));
+    EXPECT_TRUE (sv::host::pumpUntil ([&] { return shiningLight (0.4f) == 0; }, 3000));
+    for (const int program : {4, 2, 3, 1, 0})
+    {
+        ASSERT_TRUE (sv::host::setPlainValue (*plugin, "program", (float)program));
+        EXPECT_TRUE (sv::host::pumpUntil ([&] { return shiningLight (0.4f) == program; }, 3000)) << program;
     }
 }
 
