@@ -6,6 +6,7 @@
 #include "params/FaderLaw.h"
 #include "params/ValueText.h"
 #include "plugin/MeterCalibration.h"
+#include "ui/DuckPanel.h"
 #include "ui/Palette.h"
 
 namespace
@@ -103,6 +104,9 @@ SolvaneEditor::~SolvaneEditor()
 {
     releaseHeldMouseButton();
     stopTimer();
+    // The boxes are associated with the editor and drawn in its look: they go first, at once.
+    valueDialogs.closeAll();
+    duckCallOut.close();
     // A menu of the panel (presets, calibration) closes with the window, not a tick later; its
     // result then finds the panel gone and does nothing.
     juce::PopupMenu::dismissAllActiveMenus();
@@ -224,6 +228,7 @@ void SolvaneEditor::setUpDisplays()
         auto* f = leverField (lever);
         f->step = [this, joy] (int count) { setJoyStep (joy, joyStep (joy) + count); };
         f->reset = [this, joy] { resetJoy (joy); };
+        f->prompt = [this, joy] { valueDialogs.promptJoyValue (joy, {}); };
     }
     programDisplay.getField (0)->step = [this] (int count) { stepProgram (count); };
 }
@@ -238,7 +243,8 @@ void SolvaneEditor::setUpBarButtons()
     linkButton.onToggle = [this] (bool on) { setSwitch ("link", on); };
     duckerButton.dimWhenOff = true;
     duckerButton.setTooltip (sv::ui::help::ducker);
-    duckerButton.onToggle = [] (bool) {};
+    duckerButton.onToggle = [this] (bool)
+    { duckCallOut.open (sv::ui::createDuckPanel (processor.parameters), duckerButton.getBounds(), *this); };
     transformerButton.setTooltip (sv::ui::help::transformer);
     transformerButton.onToggle = [this] (bool on) { setSwitch ("transformer", on); };
     sixteenBitButton.setTooltip (sv::ui::help::sixteenBit);
@@ -247,10 +253,20 @@ void SolvaneEditor::setUpBarButtons()
     shownCalIndex = sv::design::clampMeterCal (processor.meterCalIndex.load (std::memory_order_relaxed));
     calButton.setTooltip (sv::ui::help::cal);
     calButton.setLabel (sv::ui::calLabel (shownCalIndex));
+    calButton.onClick = [this]
+    {
+        sv::ui::showCalMenu (processor, calButton,
+                             [this] (int index)
+                             {
+                                 shownCalIndex = index;
+                                 calButton.setLabel (sv::ui::calLabel (index));
+                             });
+    };
 }
 
 void SolvaneEditor::setUpKnobsAndFaders()
 {
+    widthKnob.onPrompt = [this] { valueDialogs.promptWidthValue ({}); };
     mixFader.tip = sv::ui::help::mixFader;
     inputFader.tip = sv::ui::help::inputFader;
     outputFader.tip = sv::ui::help::outputFader;

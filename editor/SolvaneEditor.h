@@ -1,5 +1,8 @@
 #pragma once
 
+#include "editor/OwnedCallOut.h"
+#include "editor/TipWindow.h"
+#include "editor/ValueDialogs.h"
 #include "params/Levers.h"
 #include "plugin/SolvaneProcessor.h"
 #include "ui/BarButtons.h"
@@ -39,6 +42,8 @@ public:
     public:
         PanelLookAndFeel();
     };
+
+    using TipWindow = sv::ui::TipWindow;
 
     explicit SolvaneEditor (SolvaneProcessor& processor);
     ~SolvaneEditor() override;
@@ -147,7 +152,14 @@ private:
     sv::ui::BarLabel titleLabel;
     sv::ui::BarLabel versionLabel;
     int shownCalIndex = 2;
+    TipWindow tipWindow{*this, helpButton, [this] { return helpButton.isOn(); }};
     std::vector<sv::ui::DesignComponent*> designComponents;
+    /** The width and lever dialogs; every box they open closes with the editor. */
+    sv::ui::ValueDialogs valueDialogs{
+        *this, processor.parameters,
+        {[this] (double width) { setParameterValue (findParameter ("stereoWidth"), (float)width); },
+         [this] (sv::params::Joy joy) { return joyStep (joy); },
+         [this] (sv::params::Joy joy, int step) { setJoyStep (joy, step); }}};
     std::atomic<bool> refreshPending{true};
     /** The gain whose gesture a linked move opened, until the moved fader's change ends. */
     juce::RangedAudioParameter* linkedGesture = nullptr;
@@ -156,6 +168,8 @@ private:
     std::array<int, sv::params::joyCount> shownSteps{};
     bool stereoInOut = false;
     bool stereoOut = true;
+    /** The ducker panel's box, owned here so that it never outlives the editor. */
+    sv::ui::OwnedCallOut duckCallOut;
 
     friend struct SolvaneEditorTestAccess;
 
