@@ -58,6 +58,10 @@ struct SolvaneEditorTestAccess
     static auto& titleLabel (E& e) { return e.titleLabel; }
     static auto& versionLabel (E& e) { return e.versionLabel; }
     static auto& designComponents (E& e) { return e.designComponents; }
+    static auto& tipWindow (E& e) { return e.tipWindow; }
+    static auto& valueDialogs (E& e) { return e.valueDialogs; }
+    static auto& duckCallOut (E& e) { return e.duckCallOut; }
+    static int shownCalIndex (E& e) { return e.shownCalIndex; }
 };
 
 namespace sv::test
