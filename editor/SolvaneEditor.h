@@ -155,11 +155,12 @@ private:
     TipWindow tipWindow{*this, helpButton, [this] { return helpButton.isOn(); }};
     std::vector<sv::ui::DesignComponent*> designComponents;
     /** The width and lever dialogs; every box they open closes with the editor. */
-    sv::ui::ValueDialogs valueDialogs{
-        *this, processor.parameters,
-        {[this] (double width) { setParameterValue (findParameter ("stereoWidth"), (float)width); },
-         [this] (sv::params::Joy joy) { return joyStep (joy); },
-         [this] (sv::params::Joy joy, int step) { setJoyStep (joy, step); }}};
+    sv::ui::ValueDialogs valueDialogs{*this,
+                                      processor.parameters,
+                                      {[this] (double width)
+                                       { setParameterValue (findParameter ("stereoWidth"), (float)width); },
+                                       [this] (sv::params::Joy joy) { return joyStep (joy); },
+                                       [this] (sv::params::Joy joy, int step) { setJoyStep (joy, step); }}};
     std::atomic<bool> refreshPending{true};
     /** The gain whose gesture a linked move opened, until the moved fader's change ends. */
     juce::RangedAudioParameter* linkedGesture = nullptr;

@@ -51,8 +51,7 @@ TEST_F (HelpSwitch, TheQuestionMarkSwitchesTipsAtOnce)
     EXPECT_EQ (tips.getTipFor (link), "");
 }
 
-// Enable once the processor keeps the tooltip switch: the "?" button stores nothing yet.
-TEST_F (HelpSwitch, DISABLED_TheSavedStateKeepsTheSwitch)
+TEST_F (HelpSwitch, TheSavedStateKeepsTheSwitch)
 {
     Access::helpButton (*editor).act();
     EXPECT_TRUE ((bool)savedTooltipsOn (processor));
@@ -125,9 +124,12 @@ TEST_F (EditorDialogs, EachLeverFieldOpensItsLeversDialogAndWritesItsStep)
         float step;
     };
     const Case cases[] = {
-        {Joy::Lowpass, "lowpass frequency in kHz", "12", 7.0f}, {Joy::Delay, "reflections delay in ms", "250", 250.0f},
-        {Joy::Ampl, "reflections amplitude in %", "30", 3.0f},  {Joy::LF, "decay LF multiplier (x)", "1.0", -1.0f},
-        {Joy::RT, "decay RT in s", "2.05", 13.0f},              {Joy::HF, "decay HF multiplier (x)", "1.0", 9.0f},
+        {Joy::Lowpass, "lowpass frequency in kHz", "12", 7.0f},
+        {Joy::Delay, "reflections delay in ms", "250", 250.0f},
+        {Joy::Ampl, "reflections amplitude in %", "30", 3.0f},
+        {Joy::LF, "decay LF multiplier (x)", "1.0", -1.0f},
+        {Joy::RT, "decay RT in s", "2.05", 13.0f},
+        {Joy::HF, "decay HF multiplier (x)", "1.0", 9.0f},
     };
     for (const auto& c : cases)
     {
@@ -147,9 +149,8 @@ TEST_F (EditorDialogs, EachLeverFieldOpensItsLeversDialogAndWritesItsStep)
 
         GestureRecorder gestures (param (sv::params::joyId (c.lever)));
         answer (1, c.typed);
-        const float expected = c.step >= 0.0f
-                                   ? c.step
-                                   : (float)sv::params::snapToStep (sv::params::Program::S, c.lever, 1.0).step;
+        const float expected =
+            c.step >= 0.0f ? c.step : (float)sv::params::snapToStep (sv::params::Program::S, c.lever, 1.0).step;
         EXPECT_EQ (plainValue (processor, sv::params::joyId (c.lever)), expected);
         EXPECT_EQ (gestures.trace(), "(v)");
     }
