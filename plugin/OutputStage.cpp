@@ -1,5 +1,6 @@
 #include "plugin/OutputStage.h"
 
+#include "dsp/PortableMath.h"
 #include "dsp/Simd.h"
 
 #include <algorithm>
@@ -428,7 +429,7 @@ float Ducker::coefficient (float timeMs) const noexcept
 {
     if (sampleRate <= 0.0 || timeMs <= 0.0f)
         return 1.0f;
-    return -std::expm1 (-1.0f / (timeMs * (float)sampleRate * 0.001f));
+    return -portable::expm1 (-1.0f / (timeMs * (float)sampleRate * 0.001f));
 }
 
 void Ducker::prepare (double newSampleRate)
@@ -443,8 +444,8 @@ void Ducker::setParameters (bool isEnabled, float rangeDb, float thresholdDb, fl
                             float newReleaseMs) noexcept
 {
     enabled = isEnabled;
-    rangeGain = rangeDb >= 0.0f ? 1.0f : std::pow (10.0f, rangeDb / 20.0f);
-    thresholdGain = std::pow (10.0f, thresholdDb / 20.0f);
+    rangeGain = rangeDb >= 0.0f ? 1.0f : portable::pow10 (rangeDb / 20.0f);
+    thresholdGain = portable::pow10 (thresholdDb / 20.0f);
     attackMs = newAttackMs;
     attackCoef = coefficient (attackMs);
     releaseMs = newReleaseMs;
