@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
+
 namespace
 {
 thread_local std::size_t allocations = 0;
@@ -19,10 +23,25 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     ++allocations;
     auto a = static_cast<std::size_t> (alignment);
+#if defined(_WIN32)
+    // Windows has no aligned_alloc; its aligned blocks must go back through _aligned_free.
+    if (void* p = _aligned_malloc (size == 0 ? 1 : size, a))
+        return p;
+#else
     auto rounded = (size + a - 1) / a * a;
     if (void* p = std::aligned_alloc (a, rounded == 0 ? a : rounded))
         return p;
+#endif
     throw std::bad_alloc();
+}
+
+void freeAligned (void* p) noexcept
+{
+#if defined(_WIN32)
+    _aligned_free (p);
+#else
+    std::free (p);
+#endif
 }
 } // namespace
 
@@ -44,10 +63,10 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
 
 namespace sv::test
 {
