@@ -1,5 +1,5 @@
-// The bare module, as any VST3 host sees it: dlopen with every symbol resolved now,
-// then the factory's own answers. No JUCE here.
+// The bare module, as any VST3 host sees it: loaded with every symbol resolved now (dlopen,
+// or LoadLibrary on Windows), its entry point called, then the factory's own answers. No JUCE here.
 
 #include "plugin/ClassIds.h"
 
@@ -11,7 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -19,19 +29,71 @@
 namespace
 {
 using GetFactoryProc = Steinberg::IPluginFactory*(PLUGIN_API*)();
+
+#if defined(_WIN32)
+using ModuleEntryProc = bool (PLUGIN_API*)();
+using ModuleExitProc = bool (PLUGIN_API*)();
+constexpr const char* entryName = "InitDll";
+constexpr const char* exitName = "ExitDll";
+
+/** The module, whose path the build gives relative to this program. */
+void* openModule (std::string& error)
+{
+    wchar_t program[MAX_PATH]{};
+    GetModuleFileNameW (nullptr, program, MAX_PATH);
+    std::wstring path (program);
+    path.erase (path.find_last_of (L"\\/") + 1);
+    for (const char* c = SV_VST3_MODULE; *c != 0; ++c)
+        path += *c == '/' ? L'\\' : static_cast<wchar_t> (*c);
+
+    HMODULE module = LoadLibraryW (path.c_str());
+    if (module == nullptr)
+        error = "LoadLibraryW failed with error " + std::to_string (GetLastError());
+    return reinterpret_cast<void*> (module);
+}
+
+void* findSymbol (void* module, const char* name)
+{
+    return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (module), name));
+}
+#else
 using ModuleEntryProc = bool (*) (void*);
 using ModuleExitProc = bool (*)();
+constexpr const char* entryName = "ModuleEntry";
+constexpr const char* exitName = "ModuleExit";
+
+void* openModule (std::string& error)
+{
+    void* module = dlopen (SV_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+        error = dlerror();
+    return module;
+}
+
+void* findSymbol (void* module, const char* name) { return dlsym (module, name); }
+#endif
+
+bool callEntry (void* module, void* entry)
+{
+#if defined(_WIN32)
+    (void)module;
+    return reinterpret_cast<ModuleEntryProc> (entry)();
+#else
+    return reinterpret_cast<ModuleEntryProc> (entry) (module);
+#endif
+}
 
 class ModuleTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        handle = dlopen (SV_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (handle, nullptr) << dlerror();
-        if (auto entry = reinterpret_cast<ModuleEntryProc> (dlsym (handle, "ModuleEntry")))
-            ASSERT_TRUE (entry (handle));
-        auto getFactory = reinterpret_cast<GetFactoryProc> (dlsym (handle, "GetPluginFactory"));
+        std::string error;
+        handle = openModule (error);
+        ASSERT_NE (handle, nullptr) << error;
+        if (void* entry = findSymbol (handle, entryName))
+            ASSERT_TRUE (callEntry (handle, entry));
+        auto getFactory = reinterpret_cast<GetFactoryProc> (findSymbol (handle, "GetPluginFactory"));
         ASSERT_NE (getFactory, nullptr);
         factory = getFactory();
         ASSERT_NE (factory, nullptr);
@@ -42,13 +104,21 @@ protected:
         if (factory != nullptr)
             factory->release();
         if (handle != nullptr)
-            if (auto exit = reinterpret_cast<ModuleExitProc> (dlsym (handle, "ModuleExit")))
-                exit();
+            if (void* exit = findSymbol (handle, exitName))
+                reinterpret_cast<ModuleExitProc> (exit)();
     }
 
     void* handle = nullptr;
     Steinberg::IPluginFactory* factory = nullptr;
 };
+
+#if defined(_WIN32)
+TEST_F (ModuleTest, WindowsModuleExportsItsEntryAndExit)
+{
+    EXPECT_NE (findSymbol (handle, "InitDll"), nullptr);
+    EXPECT_NE (findSymbol (handle, "ExitDll"), nullptr);
+}
+#endif
 
 TEST_F (ModuleTest, FactoryNamesTheVendor)
 {
@@ -87,6 +157,29 @@ TEST_F (ModuleTest, FactoryOffersTheComponentAndTheControllerWithTheirClassIds)
         EXPECT_EQ (std::memcmp (info.cid, expected[i].id.data(), 16), 0) << "class " << i;
     }
     factory2->release();
+}
+
+TEST_F (ModuleTest, ClassIdBytesFollowThePlatformsLayout)
+{
+    // The four words 0xABCDEF01, 0x9182FAEB / 0x1234ABCD, "Hwnb", "Slv1".
+#if defined(_WIN32)
+    const unsigned char component[16]{0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA,
+                                      'H',  'w',  'n',  'b',  'S',  'l',  'v',  '1'};
+    const unsigned char controller[16]{0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB,
+                                       'H',  'w',  'n',  'b',  'S',  'l',  'v',  '1'};
+#else
+    const unsigned char component[16]{0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB,
+                                      'H',  'w',  'n',  'b',  'S',  'l',  'v',  '1'};
+    const unsigned char controller[16]{0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD,
+                                       'H',  'w',  'n',  'b',  'S',  'l',  'v',  '1'};
+#endif
+    const unsigned char* expected[]{component, controller};
+    for (int i = 0; i < 2; ++i)
+    {
+        Steinberg::PClassInfo info;
+        ASSERT_EQ (factory->getClassInfo (i, &info), Steinberg::kResultOk);
+        EXPECT_EQ (std::memcmp (info.cid, expected[i], 16), 0) << "class " << i;
+    }
 }
 
 TEST_F (ModuleTest, ComponentCanBeCreated)

@@ -6,7 +6,38 @@
 
 namespace sv::host
 {
-juce::File bundleFile() { return juce::File (SV_VST3_BUNDLE); }
+namespace
+{
+/** Replaces a file with a WAV of the buffer; 0 on success, else 1 with a message. */
+int writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned int)buffer.getNumChannels(), bits, {}, 0));
+    if (writer != nullptr)
+        stream.release();
+    if (writer == nullptr || !writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+    {
+        std::cerr << "cannot write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+
+juce::File pluginFile()
+{
+#if JUCE_WINDOWS
+    // Given relative to this program, so that the test tree can move (to a Windows machine, say).
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getChildFile (SV_VST3_MODULE);
+#else
+    return juce::File (SV_VST3_BUNDLE);
+#endif
+}
 
 juce::String vst3ParameterId (const char* id)
 {
@@ -18,10 +49,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int bl
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundleFile().getFullPathName());
+    format.findAllTypesForFile (types, pluginFile().getFullPathName());
     if (types.isEmpty())
     {
-        error = "no plug-in found in " + bundleFile().getFullPathName();
+        error = "no plug-in found in " + pluginFile().getFullPathName();
         return {};
     }
     return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
@@ -63,7 +94,7 @@ int render (const juce::StringArray& args)
 {
     if (args.size() < 2)
     {
-        std::cerr << "usage: sv_host render <input.wav> <output.wav> [id=value ...] [tail=seconds]\n";
+        std::cerr << "usage: sv_host render <input.wav> <output.wav> [id=value ...] [tail=seconds] [bits=16|24|32]\n";
         return 2;
     }
 
@@ -100,12 +131,15 @@ int render (const juce::StringArray& args)
     }
 
     double tailSeconds = 3.0;
+    int bits = 24;
     for (int i = 2; i < args.size(); ++i)
     {
         const auto id = args[i].upToFirstOccurrenceOf ("=", false, false);
         const auto value = args[i].fromFirstOccurrenceOf ("=", false, false);
         if (id == "tail")
             tailSeconds = juce::jmax (0.0, value.getDoubleValue());
+        else if (id == "bits" && (value == "16" || value == "24" || value == "32"))
+            bits = value.getIntValue(); // 32: the samples as they are, in floating point
         else if (!setPlainValue (*plugin, id, value.getFloatValue()))
         {
             std::cerr << "unknown parameter " << id << "\n";
@@ -139,17 +173,33 @@ int render (const juce::StringArray& args)
     }
     plugin->releaseResources();
 
-    outFile.deleteFile();
-    juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream> (outFile);
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
-    if (writer != nullptr)
-        stream.release();
-    if (writer == nullptr || !writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
+    return writeWav (outFile, output, rate, bits);
+}
+
+int writeNoise (const juce::StringArray& args)
+{
+    if (args.isEmpty())
     {
-        std::cerr << "cannot write " << outFile.getFullPathName() << "\n";
-        return 1;
+        std::cerr << "usage: sv_host noise <output.wav> [seconds] [rate] [channels]\n";
+        return 2;
     }
-    return 0;
+    const double seconds = args.size() > 1 ? args[1].getDoubleValue() : 0.5;
+    const double rate = args.size() > 2 ? args[2].getDoubleValue() : 48000.0;
+    const int channels = args.size() > 3 ? juce::jlimit (1, 2, args[3].getIntValue()) : 2;
+    const int length = juce::jmax (1, (int)(seconds * rate));
+
+    // Integer noise scaled by a power of two: exact on every platform, with quiet gaps
+    // between loud bursts, so that the transformers, the clipper and the ducker all work.
+    juce::AudioBuffer<float> noise (channels, length);
+    juce::Random random (20250);
+    for (int i = 0; i < length; ++i)
+    {
+        const int burst = (i / 4800) % 4;
+        const float level = burst == 0 ? 1.0f : burst == 1 ? 0.125f : burst == 2 ? 0.0f : 0.5f;
+        for (int c = 0; c < channels; ++c)
+            noise.setSample (c, i, level * (float)(random.nextInt (65536) - 32768) * (1.0f / 32768.0f));
+    }
+
+    return writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (args[0]), noise, rate, 32);
 }
 } // namespace sv::host

@@ -42,8 +42,9 @@ inline constexpr std::array<ParameterInfo, 22> parameterTable{{
     {"duckReleaseMs", "Ducker release", 0.0f, 1000.0f},
 }};
 
-/** The built SOLVANE.vst3 bundle. */
-juce::File bundleFile();
+/** What JUCE's VST3 hosting loads of the built plug-in: the SOLVANE.vst3 bundle, or on Windows
+    the module inside it (JUCE 7's Windows hosting takes only the module's path). */
+juce::File pluginFile();
 
 /** The VST3 parameter ID JUCE's client gives a string ID (its hash, top bit cleared). */
 juce::String vst3ParameterId (const char* id);
@@ -62,4 +63,8 @@ bool setPlainValue (juce::AudioPluginInstance& plugin, const juce::String& id, f
 
 /** Renders a WAV file through the plug-in: args are input, output and optional id=value settings. */
 int render (const juce::StringArray& args);
+
+/** Writes a test input WAV (32-bit float): args are the output, then optional seconds (0.5),
+    rate (48000) and channel count (2). Bursts of seeded noise, the same on every platform. */
+int writeNoise (const juce::StringArray& args);
 } // namespace sv::host

@@ -75,7 +75,7 @@ TEST (Host, ModuleDescribesOnePlugin)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, sv::host::bundleFile().getFullPathName());
+    format.findAllTypesForFile (types, sv::host::pluginFile().getFullPathName());
     ASSERT_EQ (types.size(), 1);
     const auto& d = *types[0];
     EXPECT_EQ (d.name, "SOLVANE");

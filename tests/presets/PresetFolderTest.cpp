@@ -8,13 +8,21 @@ using sv::presets::Platform;
 
 TEST (PresetFolder, EachPlatformPlacesTheMakerFolderBelowItsApplicationData)
 {
+#if defined(_WIN32)
+    const juce::File base ("C:\\base\\data");
+    const char* macFolder = "C:\\base\\data\\Audio\\Presets\\Hollenby\\SOLVANE";
+    const char* otherFolder = "C:\\base\\data\\Hollenby\\SOLVANE";
+#else
     const juce::File base ("/base/data");
-    EXPECT_EQ (sv::presets::presetFolderFor (Platform::MacOS, base).getFullPathName(),
-               "/base/data/Audio/Presets/Hollenby/SOLVANE");
-    EXPECT_EQ (sv::presets::presetFolderFor (Platform::Windows, base).getFullPathName(), "/base/data/Hollenby/SOLVANE");
-    EXPECT_EQ (sv::presets::presetFolderFor (Platform::Linux, base).getFullPathName(), "/base/data/Hollenby/SOLVANE");
+    const char* macFolder = "/base/data/Audio/Presets/Hollenby/SOLVANE";
+    const char* otherFolder = "/base/data/Hollenby/SOLVANE";
+#endif
+    EXPECT_EQ (sv::presets::presetFolderFor (Platform::MacOS, base).getFullPathName(), macFolder);
+    EXPECT_EQ (sv::presets::presetFolderFor (Platform::Windows, base).getFullPathName(), otherFolder);
+    EXPECT_EQ (sv::presets::presetFolderFor (Platform::Linux, base).getFullPathName(), otherFolder);
 }
 
+#if !defined(_WIN32)
 TEST (PresetFolder, LinuxUsesTheUserConfigurationFolder)
 {
     ASSERT_EQ (sv::presets::currentPlatform(), Platform::Linux);
@@ -23,6 +31,7 @@ TEST (PresetFolder, LinuxUsesTheUserConfigurationFolder)
                               .getChildFile ("SOLVANE");
     EXPECT_EQ (sv::presets::defaultPresetFolder(), expected);
 }
+#endif
 
 TEST (PresetNames, UnsafeNamesAreRefusedOnEveryPlatform)
 {

@@ -339,7 +339,9 @@ TEST_F (PresetManagerTest, UnreadableFilesLoadNothing)
     writePreset ("empty.slvpreset", "");
     writePreset ("big.slvpreset", valid + juce::String::repeatedString (" ", (1 << 20) - valid.length() + 1));
     folder.root.getChildFile ("dir.slvpreset").createDirectory();
+#if !defined(_WIN32) // no named pipes in Windows folders: there "fifo" is one more missing file
     ASSERT_EQ (::mkfifo (folder.root.getChildFile ("fifo.slvpreset").getFullPathName().toRawUTF8(), 0600), 0);
+#endif
 
     for (const char* name : {"root", "garbage", "empty", "big", "dir", "fifo", "missing"})
     {
@@ -473,9 +475,11 @@ TEST_F (PresetManagerTest, FactoryLookupIsCaseSensitiveButFactoryTestIsNot)
 
 TEST_F (PresetManagerTest, UserNamesListPresetFilesInNaturalOrder)
 {
-    for (const char* fileName : {"a10.slvpreset", "a2.slvpreset", "B1.slvpreset", "a.b.slvpreset", "other.xml", "noext",
-                                 "tab\there.slvpreset"})
+    for (const char* fileName : {"a10.slvpreset", "a2.slvpreset", "B1.slvpreset", "a.b.slvpreset", "other.xml", "noext"})
         writePreset (fileName, "<STATE/>");
+#if !defined(_WIN32) // Windows refuses control characters in file names
+    writePreset ("tab\there.slvpreset", "<STATE/>");
+#endif
     folder.root.getChildFile ("sub").createDirectory();
     writePreset ("sub/inner.slvpreset", "<STATE/>");
 

@@ -92,7 +92,12 @@ TEST (StateMigration, NonFiniteValuesReadAsMissing)
         EXPECT_FALSE (child.hasProperty ("value")) << id;
     }
     EXPECT_EQ (static_cast<double> (state.getChildWithProperty ("id", "lf")["value"]), 3.0);
+#if JUCE_MINGW
+    // JUCE parses numbers itself under MinGW, where its last digit may be off by one unit.
+    EXPECT_DOUBLE_EQ (static_cast<double> (state.getChildWithProperty ("id", "lowpass")["value"]), -3.4e38);
+#else
     EXPECT_EQ (static_cast<double> (state.getChildWithProperty ("id", "lowpass")["value"]), -3.4e38);
+#endif
 
     EXPECT_TRUE (sv::params::isFiniteValue (-0.25));
     EXPECT_FALSE (sv::params::isFiniteValue (std::numeric_limits<double>::quiet_NaN()));
