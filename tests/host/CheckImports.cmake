@@ -1,5 +1,6 @@
 # Fails unless every DLL the module imports is one that Windows itself ships, so that the
-# plug-in needs no MinGW runtime (libstdc++, libgcc, winpthread) and no zlib, libpng or libjpeg.
+# plug-in needs no MinGW runtime (libstdc++, libgcc, winpthread) and no zlib, libpng or libjpeg,
+# and unless it exports the three VST3 entry points and nothing else.
 #   cmake -DOBJDUMP=... -DMODULE=... -P CheckImports.cmake
 cmake_policy(SET CMP0057 NEW)
 set(system_dlls
@@ -27,8 +28,15 @@ if(foreign)
 endif()
 message(STATUS "imports: ${imports}")
 
-foreach(entry InitDll ExitDll GetPluginFactory)
-    if(NOT dump MATCHES "\\] ${entry}[\r\n]")
-        message(FATAL_ERROR "the module does not export ${entry}")
-    endif()
+# The export table: exactly the three VST3 entry points of a Windows module.
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n([^\n]+\n)+" table "${dump}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]+" entries "${table}")
+set(names "")
+foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^\\[ *[0-9]+\\] " "" entry "${entry}")
+    list(APPEND names ${entry})
 endforeach()
+list(SORT names)
+if(NOT names STREQUAL "ExitDll;GetPluginFactory;InitDll")
+    message(FATAL_ERROR "the module exports ${names}, not exactly InitDll, ExitDll and GetPluginFactory")
+endif()

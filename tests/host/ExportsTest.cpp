@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// A Windows module's exports are its export table, checked from outside (CheckImports.cmake).
+#if !defined(_WIN32)
+
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -28,3 +31,5 @@ TEST (ModuleExports, OnlyTheEntryPointsAreDefined)
     EXPECT_EQ (pclose (pipe.release()), 0) << command;
     EXPECT_EQ (names, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
 }
+
+#endif
