@@ -475,7 +475,8 @@ TEST_F (PresetManagerTest, FactoryLookupIsCaseSensitiveButFactoryTestIsNot)
 
 TEST_F (PresetManagerTest, UserNamesListPresetFilesInNaturalOrder)
 {
-    for (const char* fileName : {"a10.slvpreset", "a2.slvpreset", "B1.slvpreset", "a.b.slvpreset", "other.xml", "noext"})
+    for (const char* fileName :
+         {"a10.slvpreset", "a2.slvpreset", "B1.slvpreset", "a.b.slvpreset", "other.xml", "noext"})
         writePreset (fileName, "<STATE/>");
 #if !defined(_WIN32) // Windows refuses control characters in file names
     writePreset ("tab\there.slvpreset", "<STATE/>");
