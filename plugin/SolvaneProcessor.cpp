@@ -170,6 +170,7 @@ void SolvaneProcessor::clearSound() noexcept
     std::fill (dryRight.begin(), dryRight.end(), 0.0f);
     std::fill (dryGain.begin(), dryGain.end(), 1.0f);
     dryPos = 0;
+    soundedSinceClear = false;
 }
 
 //==============================================================================
@@ -202,8 +203,30 @@ void SolvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 }
 
+bool SolvaneProcessor::changedSinceClear() const noexcept
+{
+    const auto pan = sv::dsp::panLaw (rawPan.load());
+    return !(currentKey() == lastKey) || trueStereoRequested() != trueStereoActive ||
+           inputGainRamp.getTargetValue() != sv::params::faderGain (rawInputGain.load()) ||
+           outputGainRamp.getTargetValue() != sv::params::faderGain (rawOutputGain.load()) ||
+           mixRamp.getTargetValue() != rawMix.load() || powerRamp.getTargetValue() != onOff (rawPower.load()) ||
+           transformerRamp.getTargetValue() != onOff (rawTransformer.load()) ||
+           panLeftRamp.getTargetValue() != pan.left || panRightRamp.getTargetValue() != pan.right ||
+           widener.widthRamp.getTargetValue() != clampWidth (rawStereoWidth.load());
+}
+
 void SolvaneProcessor::processChunk (float* const* channels, int numIn, int numOut, int n) noexcept
 {
+    if (!soundedSinceClear)
+    {
+        // Nothing has sounded since the last prepare or reset: what changed since (a state the
+        // host restored after preparing) applies at once, without the crossfade and ramps of a
+        // change while playing, so that a render does not depend on when the state arrived.
+        if (changedSinceClear())
+            clearSound();
+        soundedSinceClear = true;
+    }
+
     const bool request = trueStereoRequested();
     trueStereoFade.setTargetValue (request ? 1.0f : 0.0f);
     switchEngines (request);
@@ -487,6 +510,7 @@ void SolvaneProcessor::bypassChunk (float* const* channels, int numIn, int numOu
     const float* inR = numIn >= 2 ? channels[1] : inL;
     const auto lineLength = static_cast<std::uint64_t> (dryLeft.size());
     const float g = inputGainRamp.getCurrentValue();
+    soundedSinceClear = true;
 
     for (int i = 0; i < n; ++i)
     {

@@ -113,6 +113,7 @@ private:
     RawValue rawValue (const char* id) const;
     bool trueStereoRequested() const noexcept;
     void clearSound() noexcept;
+    bool changedSinceClear() const noexcept;
     void setUiSetting (const juce::Identifier& key, const juce::var& value);
     void switchEngines (bool request) noexcept;
     void processChunk (float* const* channels, int numIn, int numOut, int n) noexcept;
@@ -152,6 +153,8 @@ private:
     float vuStage1 = 0.0f;
     double vuTauSamples = 1.0;
     bool trueStereoActive = false;
+    /** False from a prepare or reset until the first chunk has run. */
+    bool soundedSinceClear = false;
     SettingsKey lastKey;
 
     std::vector<float> dryLeft, dryRight, dryGain;

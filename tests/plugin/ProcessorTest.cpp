@@ -609,6 +609,46 @@ TEST (Processor, ResetSilencesWhatSoundsAsAFreshPrepareWould)
     EXPECT_EQ (run (unprepared, noise (100, 0.5f), 100), constant (100, 0.0f, 0.0f));
 }
 
+TEST (Processor, AStateRestoredBeforeTheFirstBlockRendersAsOneRestoredBeforePreparing)
+{
+    SolvaneProcessor source;
+    setParam (source, "program", 2.0f);
+    setParam (source, "rt", 12.0f);
+    setParam (source, "mix", 0.5f);
+    setParam (source, "stereoWidth", 150.0f);
+    setParam (source, "outputGain", 0.6f);
+    setParam (source, "trueStereo", 1.0f);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    const auto restore = [&state] (SolvaneProcessor& p)
+    { p.setStateInformation (state.getData(), (int)state.getSize()); };
+    const auto in = noise (24000, 0.3f);
+
+    SolvaneProcessor before;
+    restore (before);
+    before.prepareToPlay (48000.0, 512);
+    const auto expected = run (before, in, 512);
+
+    SolvaneProcessor after;
+    after.prepareToPlay (48000.0, 512);
+    restore (after);
+    EXPECT_EQ (run (after, in, 512), expected);
+
+    SolvaneProcessor afterReset;
+    afterReset.prepareToPlay (48000.0, 512);
+    run (afterReset, noise (2048, 0.3f), 512);
+    afterReset.reset();
+    restore (afterReset);
+    EXPECT_EQ (run (afterReset, in, 512), expected);
+
+    // Once a block has sounded, a restored state is a change while playing: it crossfades.
+    SolvaneProcessor playing;
+    playing.prepareToPlay (48000.0, 512);
+    run (playing, constant (512, 0.0f, 0.0f), 512);
+    restore (playing);
+    EXPECT_NE (run (playing, in, 512), expected);
+}
+
 TEST (Processor, AMaximumBlockBeyondTheLargestIsProcessedInChunksOfIt)
 {
     const auto in = noise (3000, 0.3f);
