@@ -4,11 +4,7 @@
 
 namespace sv::layout
 {
-int restoredEditorWidth (const juce::var& storedWidth)
-{
-    const int width = storedWidth.isVoid() ? defaultEditorWidth : (int)storedWidth;
-    return juce::jlimit (minEditorWidth, maxEditorWidth, width);
-}
+int restoredEditorWidth (int storedWidth) { return juce::jlimit (minEditorWidth, maxEditorWidth, storedWidth); }
 
 int editorHeightFor (int width) { return juce::roundToInt ((float)width / editorAspectRatio); }
 

@@ -18,13 +18,12 @@ inline constexpr int minEditorWidth = 874;
 inline constexpr int maxEditorWidth = 2097;
 inline constexpr int minEditorHeight = 382;
 inline constexpr int maxEditorHeight = 918;
-inline constexpr int defaultEditorWidth = 1398;
 
 /** Width over height, formed in single precision (2.2843137). */
 inline constexpr float editorAspectRatio = editorDesignWidth / editorDesignHeight;
 
-/** The stored "width" as the editor opens with it: not a number reads as 0, then 874..2097. */
-int restoredEditorWidth (const juce::var& storedWidth);
+/** The stored width as the editor opens with it: clamped to 874..2097. */
+int restoredEditorWidth (int storedWidth);
 /** The editor's height at a width: the width over the aspect ratio in single precision, rounded. */
 int editorHeightFor (int width);
 

@@ -573,6 +573,6 @@ bool SolvaneEditor::storedTooltipsOn() const { return processor.tooltipsOn(); }
 
 void SolvaneEditor::storeTooltipsOn (bool on) { processor.setTooltipsOn (on); }
 
-juce::var SolvaneEditor::storedWidth() const { return processor.getUiWidth(); }
+int SolvaneEditor::storedWidth() const { return processor.getUiWidth(); }
 
 void SolvaneEditor::storeWidth (int width) { processor.setUiWidth (width); }

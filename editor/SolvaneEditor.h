@@ -119,7 +119,7 @@ private:
     // UI settings kept with the processor.
     bool storedTooltipsOn() const;
     void storeTooltipsOn (bool on);
-    juce::var storedWidth() const;
+    int storedWidth() const;
     void storeWidth (int width);
 
     SolvaneProcessor& processor;

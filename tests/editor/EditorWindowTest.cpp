@@ -51,6 +51,26 @@ TEST (EditorWindow, OpensAtTheStoredWidthClampedAtTheFixedAspect)
     }
 }
 
+TEST (EditorWindow, WidthAndTooltipSwitchAreKeptByTheProcessorForTheNextEditor)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    SolvaneProcessor processor;
+    {
+        SolvaneEditor editor (processor);
+        EXPECT_EQ (processor.getUiWidth(), 1398); // the first layout stores it
+        EXPECT_FALSE (Access::helpButton (editor).isOn());
+        editor.setSize (1700, 744);
+        EXPECT_EQ (processor.getUiWidth(), 1700);
+        Access::helpButton (editor).act(); // "?" switches tooltips on
+        EXPECT_TRUE (processor.tooltipsOn());
+        EXPECT_TRUE (Access::helpButton (editor).isOn());
+    }
+    SolvaneEditor next (processor);
+    EXPECT_EQ (next.getWidth(), 1700);
+    EXPECT_EQ (next.getHeight(), 744);
+    EXPECT_TRUE (Access::helpButton (next).isOn());
+}
+
 TEST (EditorWindow, BottomBarPlacesFollowTheVersionTextWidth)
 {
     const auto p = sv::layout::bottomBarPlaces (98.0f);
