@@ -276,6 +276,13 @@ void PresetBar::askName (const juce::String& name, std::function<void (int, cons
     window->addButton ("Save As", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     openWindow (window, std::move (done));
+
+    // The window gives the focus to its first button; the name is typed into the field.
+    if (auto* field = window->getTextEditor ("name"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
 }
 
 void PresetBar::openWindow (juce::AlertWindow* window, std::function<void (int, const juce::String&)> done)
