@@ -13,6 +13,9 @@
 #include "ui/FunnelShape.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace
@@ -465,6 +468,92 @@ TEST (HostedEditor, TakesTheFirstClickAfterAnEditorClosedMidDrag)
     mouse.moveTo (m.buttonX, m.buttonY);
     mouse.button ("click", "1");
     EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "program") == 1.0f; }, 2000));
+}
+/** Gives the process a fresh home folder while alive, so the plug-in's user presets (in
+    ~/.config/Hollenby/SOLVANE) go there and the user's own stay untouched. */
+class ScopedHome
+{
+public:
+    ScopedHome()
+    {
+        if (const char* old = std::getenv ("HOME"))
+            previous = old;
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome()
+    {
+        if (previous.has_value())
+            setenv ("HOME", previous->c_str(), 1);
+        else
+            unsetenv ("HOME");
+        home.deleteRecursively();
+    }
+
+    juce::File presetFile (const juce::String& name) const
+    {
+        return home.getChildFile (".config/Hollenby/SOLVANE").getChildFile (name + ".slvpreset");
+    }
+
+private:
+    juce::File home =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sv-host-home", "", false);
+    std::optional<std::string> previous;
+};
+
+/** Whether a window with this title is on the screen (xdotool lists the matching windows). */
+bool windowShown (const char* title)
+{
+    juce::ChildProcess process;
+    if (!process.start (juce::StringArray{"xdotool", "search", "--onlyvisible", "--name", title}))
+        return false;
+    for (int waited = 0; process.isRunning() && waited < 5000; waited += 10)
+        pump (10);
+    return process.readAllProcessOutput().trim().isNotEmpty();
+}
+
+/** The preset name in the plug-in's own state, as the host stores it. */
+juce::String savedPresetName (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
+    const auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock blob;
+    if (component == nullptr || !blob.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    const auto state = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int)blob.getSize());
+    const auto* ui = state != nullptr ? state->getChildByName ("UI") : nullptr;
+    return ui != nullptr ? ui->getStringAttribute ("preset") : juce::String();
+}
+
+// JUCE's alert window gives the focus to its first button; unless the save dialog moves it into
+// the name field, the typed name goes nowhere until the field is clicked.
+TEST (HostedEditor, TypedPresetNameReachesTheSaveDialog)
+{
+    const ScopedHome home;
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    sv::host::ignoreXErrors();
+    auto window = openPanel (*plugin);
+    ASSERT_NE (window, nullptr);
+    const Mouse mouse (*window);
+
+    // SAVE opens the name dialog; the name is typed on the keyboard and Return saves it.
+    const juce::Rectangle<float> saveButton{964.0f, 1415.0f, 200.0f, 80.0f};
+    mouse.moveTo (saveButton.getCentreX(), saveButton.getCentreY());
+    mouse.button ("click", "1");
+    ASSERT_TRUE (sv::host::pumpUntil ([] { return windowShown ("Save preset"); }, 5000));
+    pump (300);
+    EXPECT_EQ (sv::host::xdotool ({"type", "--delay", "40", "Hall A"}), 0);
+    pump (200);
+    EXPECT_EQ (sv::host::xdotool ({"key", "Return"}), 0);
+
+    EXPECT_TRUE (sv::host::pumpUntil ([&] { return home.presetFile ("Hall A").existsAsFile(); }, 5000));
+    EXPECT_TRUE (sv::host::pumpUntil ([&] { return savedPresetName (*plugin) == "Hall A"; }, 2000))
+        << savedPresetName (*plugin);
+    EXPECT_FALSE (windowShown ("Save preset"));
 }
 } // namespace
 
