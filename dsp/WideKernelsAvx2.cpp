@@ -9,7 +9,7 @@ void firChunkAvx2 (const double* taps, int length, const double* newest, int cou
 {
     // g[o]: the value whose window starts at newest + o; lane i of a register holds o + i.
     // Windows past count read held history and are dropped.
-    alignas (32) double g[64];
+    double g[64];
     const int rounded = (count + 3) & ~3;
     int o = 0;
     for (; o + 16 <= rounded; o += 16)
@@ -24,10 +24,10 @@ void firChunkAvx2 (const double* taps, int length, const double* newest, int cou
             a2 = _mm256_add_pd (a2, _mm256_mul_pd (t, _mm256_loadu_pd (p + 8 + k)));
             a3 = _mm256_add_pd (a3, _mm256_mul_pd (t, _mm256_loadu_pd (p + 12 + k)));
         }
-        _mm256_store_pd (g + o, a0);
-        _mm256_store_pd (g + o + 4, a1);
-        _mm256_store_pd (g + o + 8, a2);
-        _mm256_store_pd (g + o + 12, a3);
+        _mm256_storeu_pd (g + o, a0);
+        _mm256_storeu_pd (g + o + 4, a1);
+        _mm256_storeu_pd (g + o + 8, a2);
+        _mm256_storeu_pd (g + o + 12, a3);
     }
     for (; o < rounded; o += 4)
     {
@@ -35,7 +35,7 @@ void firChunkAvx2 (const double* taps, int length, const double* newest, int cou
         __m256d a = _mm256_setzero_pd();
         for (int k = 0; k < length; ++k)
             a = _mm256_add_pd (a, _mm256_mul_pd (_mm256_broadcast_sd (taps + k), _mm256_loadu_pd (p + k)));
-        _mm256_store_pd (g + o, a);
+        _mm256_storeu_pd (g + o, a);
     }
     for (int j = 0; j < count; ++j)
         f[j] = g[count - 1 - j];
@@ -45,8 +45,8 @@ namespace
 {
 void finish (__m256d sum, double delta0, double delta1, double& y0, double& y1) noexcept
 {
-    alignas (32) double s[4];
-    _mm256_store_pd (s, sum);
+    double s[4];
+    _mm256_storeu_pd (s, sum);
     y0 = s[0] + (s[1] - s[0]) * delta0;
     y1 = s[2] + (s[3] - s[2]) * delta1;
 }

@@ -8,7 +8,7 @@ namespace sv::dsp::wide
 void firChunkAvx512 (const double* taps, int length, const double* newest, int count, double* f) noexcept
 {
     // As firChunkAvx2, eight windows per register.
-    alignas (64) double g[64];
+    double g[64];
     const int rounded = (count + 7) & ~7;
     int o = 0;
     for (; o + 32 <= rounded; o += 32)
@@ -23,10 +23,10 @@ void firChunkAvx512 (const double* taps, int length, const double* newest, int c
             a2 = _mm512_add_pd (a2, _mm512_mul_pd (t, _mm512_loadu_pd (p + 16 + k)));
             a3 = _mm512_add_pd (a3, _mm512_mul_pd (t, _mm512_loadu_pd (p + 24 + k)));
         }
-        _mm512_store_pd (g + o, a0);
-        _mm512_store_pd (g + o + 8, a1);
-        _mm512_store_pd (g + o + 16, a2);
-        _mm512_store_pd (g + o + 24, a3);
+        _mm512_storeu_pd (g + o, a0);
+        _mm512_storeu_pd (g + o + 8, a1);
+        _mm512_storeu_pd (g + o + 16, a2);
+        _mm512_storeu_pd (g + o + 24, a3);
     }
     for (; o < rounded; o += 8)
     {
@@ -34,7 +34,7 @@ void firChunkAvx512 (const double* taps, int length, const double* newest, int c
         __m512d a = _mm512_setzero_pd();
         for (int k = 0; k < length; ++k)
             a = _mm512_add_pd (a, _mm512_mul_pd (_mm512_set1_pd (taps[k]), _mm512_loadu_pd (p + k)));
-        _mm512_store_pd (g + o, a);
+        _mm512_storeu_pd (g + o, a);
     }
     for (int j = 0; j < count; ++j)
         f[j] = g[count - 1 - j];
