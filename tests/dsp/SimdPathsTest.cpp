@@ -103,6 +103,13 @@ TEST (SimdPaths, DispatcherPicksAPathTheCpuHas)
         EXPECT_EQ (sv::dsp::chosenSimdPath(), sv::dsp::simdPathAvailable (path) ? path : detected) << nameOf (path);
     }
     EXPECT_EQ (sv::dsp::chosenSimdPath(), detected);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // Checked against the compiler's own CPU query.
+    if (detected == SimdPath::avx512)
+        EXPECT_TRUE (__builtin_cpu_supports ("avx512f"));
+    if (detected != SimdPath::baseline)
+        EXPECT_TRUE (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("sse4.1"));
+#endif
 }
 
 TEST (SimdPaths, EveryAvailablePathMatchesTheBaseline)
