@@ -134,9 +134,15 @@ int xdotool (const juce::StringArray& arguments)
     juce::ChildProcess process;
     if (!process.start (command, 0))
         return -1;
-    for (int waited = 0; process.isRunning() && waited < 10000; waited += 10)
+    // Only the call of isRunning that sees the exit reads the exit code; a later one finds the
+    // child reaped and takes it for a clean exit.
+    for (int waited = 0; process.isRunning(); waited += 10)
+    {
+        if (waited >= 10000)
+            return -1;
         pump (10);
-    return process.isRunning() ? -1 : (int)process.getExitCode();
+    }
+    return (int)process.getExitCode();
 }
 
 juce::File screenshotFolder()
