@@ -623,6 +623,52 @@ TEST (HostedEditor, ShowsTipsWhileHelpIsOnThoughAnotherWindowHasTheFocus)
     EXPECT_GT (tipPixels (*window, tipArea), background + 300);
     other.removeFromDesktop();
 }
+/** Where JUCE puts a call-out box's content of this size, pointing at an area of a parent of
+    this size: the plug-in's ducker panel opens this way over its DUCKER button. */
+juce::Rectangle<int> callOutContentBounds (juce::Rectangle<int> parentBounds, juce::Rectangle<int> pointAt,
+                                           int contentWidth, int contentHeight)
+{
+    juce::Component parent;
+    parent.setBounds (parentBounds);
+    juce::Component content;
+    content.setSize (contentWidth, contentHeight);
+    juce::CallOutBox box (content, pointAt, &parent);
+    return content.getBounds() + box.getPosition();
+}
+
+// Enable once typing reaches the ducker panel inside a host's window: the panel opens, a
+// double-click opens the threshold field's editor with its text selected and the X focus is on
+// the plug-in's window, yet the typed keys and Return change nothing.
+TEST (HostedEditor, DISABLED_ValueTypedIntoTheDuckerPanelReachesTheHost)
+{
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    sv::host::ignoreXErrors();
+    auto window = openPanel (*plugin);
+    ASSERT_NE (window, nullptr);
+    const Mouse mouse (*window);
+    ASSERT_EQ (plain (*plugin, "duckThresholdDb"), -20.0f);
+
+    // DUCKER (its place with a version text 98 units wide) opens the 370 x 304 panel above it.
+    const juce::Rectangle<float> ducker{2307.0f, 1415.0f, 200.0f, 80.0f};
+    mouse.moveTo (ducker.getCentreX(), ducker.getCentreY());
+    mouse.button ("click", "1");
+    pump (500);
+    const auto panel = callOutContentBounds (window->editor()->getLocalBounds(),
+                                             (ducker * mouse.scale).getSmallestIntegerContainer(), 370, 304);
+
+    // The threshold field: second row, right of its 108-pixel name, inside a 16-pixel margin.
+    const juce::Point<int> field (panel.getX() + 16 + 108 + 60, panel.getY() + 129 + 15);
+    EXPECT_EQ (sv::host::xdotool ({"mousemove", juce::String (field.x), juce::String (field.y)}), 0);
+    pump (100);
+    EXPECT_EQ (sv::host::xdotool ({"click", "--repeat", "2", "--delay", "80", "1"}), 0);
+    pump (300);
+    EXPECT_EQ (sv::host::xdotool ({"type", "--delay", "40", "-33.5"}), 0);
+    pump (200);
+    EXPECT_EQ (sv::host::xdotool ({"key", "Return"}), 0);
+    EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "duckThresholdDb") != -20.0f; }, 3000));
+    EXPECT_NEAR (plain (*plugin, "duckThresholdDb"), -33.5f, 0.001f);
+}
 } // namespace
 
 #endif
