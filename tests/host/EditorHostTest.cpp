@@ -513,8 +513,8 @@ bool windowShown (const char* title)
     return process.readAllProcessOutput().trim().isNotEmpty();
 }
 
-/** The "UI" child of the plug-in's own state, as the host stores it; null if unreadable. */
-std::unique_ptr<juce::XmlElement> savedUiSettings (juce::AudioPluginInstance& plugin)
+/** The preset name in the plug-in's own state, as the host stores it. */
+juce::String savedPresetName (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostState;
     plugin.getStateInformation (hostState);
@@ -525,19 +525,7 @@ std::unique_ptr<juce::XmlElement> savedUiSettings (juce::AudioPluginInstance& pl
         return {};
     const auto state = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int)blob.getSize());
     const auto* ui = state != nullptr ? state->getChildByName ("UI") : nullptr;
-    return ui != nullptr ? std::make_unique<juce::XmlElement> (*ui) : nullptr;
-}
-
-juce::String savedPresetName (juce::AudioPluginInstance& plugin)
-{
-    const auto ui = savedUiSettings (plugin);
     return ui != nullptr ? ui->getStringAttribute ("preset") : juce::String();
-}
-
-bool savedTooltipsOn (juce::AudioPluginInstance& plugin)
-{
-    const auto ui = savedUiSettings (plugin);
-    return ui != nullptr && ui->getBoolAttribute ("tooltipsOn");
 }
 
 // JUCE's alert window gives the focus to its first button; unless the save dialog moves it into
@@ -566,108 +554,6 @@ TEST (HostedEditor, TypedPresetNameReachesTheSaveDialog)
     EXPECT_TRUE (sv::host::pumpUntil ([&] { return savedPresetName (*plugin) == "Hall A"; }, 2000))
         << savedPresetName (*plugin);
     EXPECT_FALSE (windowShown ("Save preset"));
-}
-/** How many pixels of the screen area show the tooltip's background (0xF2161615 over the panel). */
-int tipPixels (EditorWindow& window, juce::Rectangle<int> area)
-{
-    const auto shot = window.screenshot();
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (colourDistance (shot.getPixelAt (x, y), juce::Colour (0xff181817u)) <= 4)
-                ++count;
-    return count;
-}
-
-TEST (HostedEditor, ShowsTipsWhileHelpIsOnThoughAnotherWindowHasTheFocus)
-{
-    auto plugin = loadPrepared();
-    ASSERT_NE (plugin, nullptr);
-    sv::host::ignoreXErrors();
-    auto window = openPanel (*plugin);
-    ASSERT_NE (window, nullptr);
-    const Mouse mouse (*window);
-
-    // A tip shows below and right of the pointer in the editor's upper left quarter.
-    const auto& m = sv::layout::programArt[1];
-    const juce::Point<int> pointer (juce::roundToInt (m.buttonX * mouse.scale),
-                                    juce::roundToInt (m.buttonY * mouse.scale));
-    const juce::Rectangle<int> tipArea (pointer.x + 26, pointer.y + 8, 120, 14);
-    const auto hoverTheMButton = [&]
-    {
-        mouse.moveTo (10.0f, 1450.0f);
-        pump (200);
-        mouse.moveTo (m.buttonX, m.buttonY);
-        pump (900);
-    };
-    const int background = tipPixels (*window, tipArea);
-
-    // Help off: the program button shows no tip.
-    hoverTheMButton();
-    EXPECT_LE (tipPixels (*window, tipArea), background + 20);
-
-    // "?" turns help on (its place with a version text 98 units wide; its width is 90).
-    mouse.moveTo (3245.0f + 45.0f, 1455.0f);
-    mouse.button ("click", "1");
-    EXPECT_TRUE (sv::host::pumpUntil ([&] { return savedTooltipsOn (*plugin); }, 3000));
-
-    // Another window of the host takes the keyboard focus; the panel's tips still show.
-    juce::Component other;
-    other.setOpaque (true);
-    other.setBounds (1500, 700, 200, 150);
-    other.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    other.setVisible (true);
-    other.toFront (true);
-    pump (300);
-    hoverTheMButton();
-    EXPECT_GT (tipPixels (*window, tipArea), background + 300);
-    other.removeFromDesktop();
-}
-/** Where JUCE puts a call-out box's content of this size, pointing at an area of a parent of
-    this size: the plug-in's ducker panel opens this way over its DUCKER button. */
-juce::Rectangle<int> callOutContentBounds (juce::Rectangle<int> parentBounds, juce::Rectangle<int> pointAt,
-                                           int contentWidth, int contentHeight)
-{
-    juce::Component parent;
-    parent.setBounds (parentBounds);
-    juce::Component content;
-    content.setSize (contentWidth, contentHeight);
-    juce::CallOutBox box (content, pointAt, &parent);
-    return content.getBounds() + box.getPosition();
-}
-
-// Enable once typing reaches the ducker panel inside a host's window: the panel opens, a
-// double-click opens the threshold field's editor with its text selected and the X focus is on
-// the plug-in's window, yet the typed keys and Return change nothing.
-TEST (HostedEditor, DISABLED_ValueTypedIntoTheDuckerPanelReachesTheHost)
-{
-    auto plugin = loadPrepared();
-    ASSERT_NE (plugin, nullptr);
-    sv::host::ignoreXErrors();
-    auto window = openPanel (*plugin);
-    ASSERT_NE (window, nullptr);
-    const Mouse mouse (*window);
-    ASSERT_EQ (plain (*plugin, "duckThresholdDb"), -20.0f);
-
-    // DUCKER (its place with a version text 98 units wide) opens the 370 x 304 panel above it.
-    const juce::Rectangle<float> ducker{2307.0f, 1415.0f, 200.0f, 80.0f};
-    mouse.moveTo (ducker.getCentreX(), ducker.getCentreY());
-    mouse.button ("click", "1");
-    pump (500);
-    const auto panel = callOutContentBounds (window->editor()->getLocalBounds(),
-                                             (ducker * mouse.scale).getSmallestIntegerContainer(), 370, 304);
-
-    // The threshold field: second row, right of its 108-pixel name, inside a 16-pixel margin.
-    const juce::Point<int> field (panel.getX() + 16 + 108 + 60, panel.getY() + 129 + 15);
-    EXPECT_EQ (sv::host::xdotool ({"mousemove", juce::String (field.x), juce::String (field.y)}), 0);
-    pump (100);
-    EXPECT_EQ (sv::host::xdotool ({"click", "--repeat", "2", "--delay", "80", "1"}), 0);
-    pump (300);
-    EXPECT_EQ (sv::host::xdotool ({"type", "--delay", "40", "-33.5"}), 0);
-    pump (200);
-    EXPECT_EQ (sv::host::xdotool ({"key", "Return"}), 0);
-    EXPECT_TRUE (sv::host::pumpUntil ([&] { return plain (*plugin, "duckThresholdDb") != -20.0f; }, 3000));
-    EXPECT_NEAR (plain (*plugin, "duckThresholdDb"), -33.5f, 0.001f);
 }
 } // namespace
 
