@@ -6,6 +6,7 @@
 #include "editor/TipWindow.h"
 #include "editor/ValueDialogs.h"
 #include "plugin/SolvaneProcessor.h"
+#include "support/ModalWindows.h"
 #include "support/ParameterHost.h"
 #include "support/XErrors.h"
 #include "ui/DuckPanel.h"
@@ -16,26 +17,15 @@ namespace
 {
 using sv::params::Joy;
 
+using sv::test::modalCount;
+using sv::test::press;
 using sv::test::pumpUntil;
+using sv::test::topModal;
+using sv::test::typeText;
 using sv::test::XErrorCounter;
 
 /** Lets pending messages run. */
 void settle() { sv::test::pumpMessages (5); }
-
-int modalCount() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
-juce::Component* topModal() { return juce::Component::getCurrentlyModalComponent(); }
-
-void press (juce::Component& window, const juce::KeyPress& key)
-{
-    ASSERT_NE (window.getPeer(), nullptr);
-    window.getPeer()->handleKeyPress (key);
-}
-
-void typeText (juce::Component& window, const juce::String& text)
-{
-    for (auto c : text)
-        press (window, juce::KeyPress (c, {}, c));
-}
 
 /** A mouse click through a window's peer, as the X events of a real one arrive, with the X
     pointer moved there first. */

@@ -3,6 +3,7 @@
 
 #include "editor/EditorSupport.h"
 #include "support/GestureRecorder.h"
+#include "support/ModalWindows.h"
 #include "support/SyntheticMouse.h"
 #include "support/XErrors.h"
 #include "ui/DuckPanel.h"
@@ -12,25 +13,13 @@
 namespace
 {
 using Access = SolvaneEditorTestAccess;
-using sv::params::Joy;
+using sv::test::modalCount;
 using sv::test::plainValue;
+using sv::test::press;
 using sv::test::pumpUntil;
+using sv::test::topModal;
+using sv::test::typeText;
 using sv::test::XErrorCounter;
-
-int modalCount() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
-juce::Component* topModal() { return juce::Component::getCurrentlyModalComponent(); }
-
-void press (juce::Component& window, const juce::KeyPress& key)
-{
-    ASSERT_NE (window.getPeer(), nullptr);
-    window.getPeer()->handleKeyPress (key);
-}
-
-void typeText (juce::Component& window, const juce::String& text)
-{
-    for (auto c : text)
-        press (window, juce::KeyPress (c, {}, c));
-}
 
 /** A processor and its editor in a window of its own. */
 struct EditorOnDesktop : ::testing::Test

@@ -21,17 +21,9 @@
 namespace
 {
 using sv::host::EditorWindow;
+using sv::host::loadPrepared;
 using sv::host::pump;
-
-std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
-{
-    juce::String error;
-    auto plugin = sv::host::loadPlugin (48000.0, 256, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    if (plugin != nullptr)
-        sv::host::prepare (*plugin, 48000.0, 256);
-    return plugin;
-}
+constexpr auto plain = sv::host::plainValue;
 
 int heightFor (int width) { return juce::roundToInt ((float)width / sv::layout::editorAspectRatio); }
 
@@ -218,15 +210,6 @@ TEST (HostedEditor, ClosesWhileTheAudioThreadMovesAParameter)
         pump (50);
     }
     EXPECT_GT (audio.blocks(), 10);
-}
-
-/** The host's view of a parameter in its own range. */
-float plain (juce::AudioPluginInstance& plugin, const char* id)
-{
-    for (const auto& info : sv::host::parameterTable)
-        if (juce::String (id) == info.id)
-            return info.minimum + sv::host::findParameter (plugin, id)->getValue() * (info.maximum - info.minimum);
-    return -1.0f;
 }
 
 /** Real X input on the editor's window, which stands at the screen's origin. */

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <gtest/gtest.h>
+
 #include <iostream>
 
 namespace sv::host
@@ -63,6 +65,25 @@ void prepare (juce::AudioPluginInstance& plugin, double sampleRate, int blockSiz
     plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
     plugin.prepareToPlay (sampleRate, blockSize);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
+{
+    juce::String error;
+    auto plugin = loadPlugin (48000.0, 256, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    if (plugin != nullptr)
+        prepare (*plugin, 48000.0, 256);
+    return plugin;
+}
+
+float plainValue (juce::AudioPluginInstance& plugin, const char* id)
+{
+    for (const auto& info : parameterTable)
+        if (juce::String (id) == info.id)
+            if (auto* parameter = findParameter (plugin, id))
+                return info.minimum + parameter->getValue() * (info.maximum - info.minimum);
+    return -1000.0f;
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const char* id)

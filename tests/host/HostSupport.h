@@ -55,6 +55,13 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate, int bl
 /** Prepares the plug-in, then lets the message loop deliver its asynchronous latency report. */
 void prepare (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize);
 
+/** Loads the plug-in and prepares it for 48 kHz and blocks of 256; null (with a failed
+    expectation) when it cannot be loaded. */
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared();
+
+/** The host's view of a parameter in its own plain range; -1000 for an unknown ID. */
+float plainValue (juce::AudioPluginInstance& plugin, const char* id);
+
 /** The hosted parameter of a string ID, or null. */
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const char* id);
 

@@ -19,24 +19,7 @@ using sv::host::pump;
 using sv::host::pumpUntil;
 using sv::host::xdotool;
 
-std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
-{
-    juce::String error;
-    auto plugin = sv::host::loadPlugin (48000.0, 256, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    if (plugin != nullptr)
-        sv::host::prepare (*plugin, 48000.0, 256);
-    return plugin;
-}
-
-/** The host's view of a parameter in its own range. */
-float plain (juce::AudioPluginInstance& plugin, const char* id)
-{
-    for (const auto& info : sv::host::parameterTable)
-        if (juce::String (id) == info.id)
-            return info.minimum + sv::host::findParameter (plugin, id)->getValue() * (info.maximum - info.minimum);
-    return -1000.0f;
-}
+constexpr auto plain = sv::host::plainValue;
 
 int colourDistance (juce::Colour a, juce::Colour b)
 {
@@ -120,27 +103,40 @@ void key (const char* name)
     pump (150);
 }
 
+/** The plug-in loaded and its panel shown in a host window. */
+struct HostedEditorInput : ::testing::Test
+{
+    void SetUp() override
+    {
+        plugin = sv::host::loadPrepared();
+        ASSERT_NE (plugin, nullptr);
+        sv::host::ignoreXErrors();
+        panelOwner = std::make_unique<Panel> (*plugin);
+        ASSERT_NE (panelOwner->window.editor(), nullptr);
+        ASSERT_TRUE (panelOwner->shown());
+    }
+
+    void TearDown() override { moveTo ({10, 10}); }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<Panel> panelOwner;
+    Panel& panel() { return *panelOwner; }
+};
+
 /** Whether a top-level window of that exact title is on the screen. */
 bool windowTitled (const juce::String& title)
 {
     return xdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}) == 0;
 }
 
-TEST (HostedEditor, TypedThresholdInTheDuckerPanelReachesTheHost)
+TEST_F (HostedEditorInput, TypedThresholdInTheDuckerPanelReachesTheHost)
 {
-    auto plugin = loadPrepared();
-    ASSERT_NE (plugin, nullptr);
-    sv::host::ignoreXErrors();
-    Panel panel (*plugin);
-    ASSERT_NE (panel.window.editor(), nullptr);
-    ASSERT_TRUE (panel.shown());
-
     // DUCKER opens the panel; its margin then shows the panel's own colour over the printed panel.
-    const auto area = panel.duckPanel();
+    const auto area = panel().duckPanel();
     const auto margin = area.getPosition() + juce::Point<int> (6, 150);
     const juce::Colour barColour (0xff1a272du);
     ASSERT_GT (colourDistance (sv::host::screenPixel (margin.x, margin.y), barColour), 8);
-    clickAt (panel.barButton (panel.bar.ducker, sv::layout::duckerWidth).getCentre());
+    clickAt (panel().barButton (panel().bar.ducker, sv::layout::duckerWidth).getCentre());
     ASSERT_TRUE (
         pumpUntil ([&] { return colourDistance (sv::host::screenPixel (margin.x, margin.y), barColour) <= 8; }))
         << "no ducker panel at " << area.toString();
@@ -166,58 +162,45 @@ TEST (HostedEditor, TypedThresholdInTheDuckerPanelReachesTheHost)
     clickAt ({10, 10});
     EXPECT_TRUE (
         pumpUntil ([&] { return colourDistance (sv::host::screenPixel (margin.x, margin.y), barColour) > 8; }));
-    moveTo ({10, 10});
 }
 
-TEST (HostedEditor, TypedValuesInTheDialogsReachTheHost)
+/** Waits for the box of that title, then types the text (if any) and presses the key. */
+bool answerBox (const juce::String& title, const juce::String& text, const char* keyName)
 {
-    auto plugin = loadPrepared();
-    ASSERT_NE (plugin, nullptr);
-    sv::host::ignoreXErrors();
-    Panel panel (*plugin);
-    ASSERT_NE (panel.window.editor(), nullptr);
-    ASSERT_TRUE (panel.shown());
+    if (!pumpUntil ([&] { return windowTitled (title); }, 3000))
+        return false;
+    pump (200);
+    if (text.isNotEmpty())
+        type (text);
+    key (keyName);
+    return true;
+}
 
+TEST_F (HostedEditorInput, TypedValuesInTheDialogsReachTheHost)
+{
     // WIDTH: a refused entry, the warning, the dialog again with the refused text selected, 150.
-    clickAt (panel
-                 .pixels ({panel.bar.widthKnob, sv::layout::widthKnobY, sv::layout::widthKnobWidth,
+    clickAt (panel()
+                 .pixels ({panel().bar.widthKnob, sv::layout::widthKnobY, sv::layout::widthKnobWidth,
                            sv::layout::widthKnobHeight})
                  .getCentre(),
              2);
-    ASSERT_TRUE (pumpUntil ([] { return windowTitled ("Enter width"); }, 3000));
-    pump (200);
-    type ("abc");
-    key ("Return");
-    ASSERT_TRUE (pumpUntil ([] { return windowTitled ("Invalid value"); }, 3000));
-    pump (200);
-    key ("Return");
-    ASSERT_TRUE (pumpUntil ([] { return windowTitled ("Enter width"); }, 3000));
-    pump (200);
-    type ("150");
-    key ("Return");
+    ASSERT_TRUE (answerBox ("Enter width", "abc", "Return"));
+    ASSERT_TRUE (answerBox ("Invalid value", {}, "Return"));
+    ASSERT_TRUE (answerBox ("Enter width", "150", "Return"));
     EXPECT_TRUE (pumpUntil ([&] { return plain (*plugin, "stereoWidth") == 150.0f; }, 3000))
         << plain (*plugin, "stereoWidth");
     EXPECT_TRUE (pumpUntil ([] { return !windowTitled ("Enter width") && !windowTitled ("Invalid value"); }));
 
-    // The DELAY field of the reflections display: 250 ms is step 250.
-    const auto& display = sv::layout::reflectionsDisplayRect;
-    clickAt (panel.pixels (display).getRelativePoint (0.25f, 0.5f), 2);
-    ASSERT_TRUE (pumpUntil ([] { return windowTitled ("Enter value"); }, 3000));
-    pump (200);
-    type ("250");
-    key ("Return");
+    // The DELAY field of the reflections display: 250 ms is step 250; Escape then cancels 300.
+    const auto delayField = panel().pixels (sv::layout::reflectionsDisplayRect).getRelativePoint (0.25f, 0.5f);
+    clickAt (delayField, 2);
+    ASSERT_TRUE (answerBox ("Enter value", "250", "Return"));
     EXPECT_TRUE (pumpUntil ([&] { return plain (*plugin, "delay") == 250.0f; }, 3000)) << plain (*plugin, "delay");
-
-    // Escape cancels: nothing is written.
-    clickAt (panel.pixels (display).getRelativePoint (0.25f, 0.5f), 2);
-    ASSERT_TRUE (pumpUntil ([] { return windowTitled ("Enter value"); }, 3000));
-    pump (200);
-    type ("300");
-    key ("Escape");
+    clickAt (delayField, 2);
+    ASSERT_TRUE (answerBox ("Enter value", "300", "Escape"));
     EXPECT_TRUE (pumpUntil ([] { return !windowTitled ("Enter value"); }));
     pump (200);
     EXPECT_EQ (plain (*plugin, "delay"), 250.0f);
-    moveTo ({10, 10});
 }
 
 /** A window of the host's own, which takes the X focus away from the plug-in's. */
@@ -270,18 +253,12 @@ int tipPixels (const juce::Image& before, const juce::Image& after)
     return n;
 }
 
-TEST (HostedEditor, TooltipsShowWhileTheHostWindowHasNoFocus)
+TEST_F (HostedEditorInput, TooltipsShowWhileTheHostWindowHasNoFocus)
 {
-    auto plugin = loadPrepared();
-    ASSERT_NE (plugin, nullptr);
-    sv::host::ignoreXErrors();
-    Panel panel (*plugin);
-    ASSERT_NE (panel.window.editor(), nullptr);
-    ASSERT_TRUE (panel.shown());
     OtherWindow other;
 
-    const auto help = panel.barButton (panel.bar.help, sv::layout::helpWidth).getCentre();
-    const auto link = panel.pixels ({3085.0f, 40.5f, 119.5f, 79.8f}).getCentre();
+    const auto help = panel().barButton (panel().bar.help, sv::layout::helpWidth).getCentre();
+    const auto link = panel().pixels ({3085.0f, 40.5f, 119.5f, 79.8f}).getCentre();
     const juce::Point<int> away (1000, 900); // below the window: no control, no tip
 
     /** Tooltip pixels with the pointer resting on a point, against a shot with it elsewhere: as
@@ -290,7 +267,7 @@ TEST (HostedEditor, TooltipsShowWhileTheHostWindowHasNoFocus)
     {
         moveTo (away);
         pump (700);
-        const auto before = panel.window.screenshot();
+        const auto before = panel().window.screenshot();
         moveTo (p);
         moveTo (p + juce::Point<int> (1, 0));
         const auto start = juce::Time::getMillisecondCounter();
@@ -298,7 +275,7 @@ TEST (HostedEditor, TooltipsShowWhileTheHostWindowHasNoFocus)
         do
         {
             pump (100);
-            found = tipPixels (before, panel.window.screenshot());
+            found = tipPixels (before, panel().window.screenshot());
         } while (found <= 400 && juce::Time::getMillisecondCounter() - start < 3000);
         return found;
     };
@@ -313,7 +290,7 @@ TEST (HostedEditor, TooltipsShowWhileTheHostWindowHasNoFocus)
     ASSERT_TRUE (other.takeFocus());
     EXPECT_GT (tipAt (link), 2000); // three lines of text
 
-    const auto image = panel.window.screenshot();
+    const auto image = panel().window.screenshot();
     const auto file = sv::host::screenshotFolder().getChildFile ("editor-link-tooltip.png");
     file.deleteFile();
     juce::FileOutputStream out (file);
@@ -325,7 +302,6 @@ TEST (HostedEditor, TooltipsShowWhileTheHostWindowHasNoFocus)
     clickAt (help);
     ASSERT_TRUE (other.takeFocus());
     EXPECT_LT (tipAt (link), 100);
-    moveTo ({10, 10});
 }
 } // namespace
 
