@@ -1,5 +1,6 @@
 // The body of MLCore's block pass, included by MLCore.cpp once per quantiser: SV_RUN names
-// the member, SV_TRUNCATE and SV_TRUNCATE2 the truncating quantiser's one- and two-lane forms.
+// the member, SV_TRUNCATE and SV_TRUNCATE2 the truncating quantiser's one- and two-lane forms,
+// SV_APPLY_KERNEL the output kernel.
 
 template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const float* in, float* outL, float* outR, int n)
 {
@@ -418,8 +419,8 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
             historyR[outHistorySize + i] = vR;
         }
 
-        applyKernel (kernel, kernelLength, historyL + outHistorySize, outputL, count);
-        applyKernel (kernel, kernelLength, historyR + outHistorySize, outputR, count);
+        SV_APPLY_KERNEL (kernel, kernelLength, historyL + outHistorySize, outputL, count);
+        SV_APPLY_KERNEL (kernel, kernelLength, historyR + outHistorySize, outputR, count);
         for (int i = 0; i < count; ++i)
         {
             outL[start + i] = (float)outputL[i];

@@ -182,10 +182,12 @@ void NCore::process (const float* in, float* outL, float* outR, int n)
 #define SV_RUN run
 #define SV_TRUNCATE truncateToStep
 #define SV_TRUNCATE2 truncateToStep2
+#define SV_APPLY_KERNEL applyKernel
 #include "dsp/NCoreRun.inl"
 #undef SV_RUN
 #undef SV_TRUNCATE
 #undef SV_TRUNCATE2
+#undef SV_APPLY_KERNEL
 } // namespace sv::dsp
 
 #if defined(SV_X86_KERNELS)
@@ -197,10 +199,12 @@ namespace sv::dsp
 #define SV_RUN runSse41
 #define SV_TRUNCATE sse41::truncateToStep
 #define SV_TRUNCATE2 sse41::truncateToStep2
+#define SV_APPLY_KERNEL applyKernelOnPath
 #include "dsp/NCoreRun.inl"
 #undef SV_RUN
 #undef SV_TRUNCATE
 #undef SV_TRUNCATE2
+#undef SV_APPLY_KERNEL
 } // namespace sv::dsp
 SV_END_SSE41
 #endif

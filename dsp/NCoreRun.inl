@@ -1,5 +1,6 @@
 // The body of NCore's block pass, included by NCore.cpp once per quantiser: SV_RUN names
-// the member, SV_TRUNCATE and SV_TRUNCATE2 the truncating quantiser's one- and two-lane forms.
+// the member, SV_TRUNCATE and SV_TRUNCATE2 the truncating quantiser's one- and two-lane forms,
+// SV_APPLY_KERNEL the output kernel.
 
 template <NCore::Storage storage> void NCore::SV_RUN (const float* in, float* outL, float* outR, int n)
 {
@@ -188,8 +189,8 @@ template <NCore::Storage storage> void NCore::SV_RUN (const float* in, float* ou
             }
             historyPos = (std::int32_t) ((hpFirst + (size_t)count) & 127u);
 
-            applyKernel (kernelL.data(), kernelSize, historyL + 128, sideL, count);
-            applyKernel (kernelR.data(), kernelSize, historyR + 128, sideR, count);
+            SV_APPLY_KERNEL (kernelL.data(), kernelSize, historyL + 128, sideL, count);
+            SV_APPLY_KERNEL (kernelR.data(), kernelSize, historyR + 128, sideR, count);
         }
 
         for (int s = 0; s < count; ++s)

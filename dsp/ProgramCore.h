@@ -200,6 +200,9 @@ public:
 
     /** The kernels' instruction set; each core's prepare sets it to chosenSimdPath(). */
     SimdPath simd = SimdPath::baseline;
+    /** applyKernel in the widest lanes the chosen path has; the same bits. */
+    void applyKernelOnPath (const double* kernel, int length, const double* x, double* y, int count) const noexcept;
+
     bool sixteenBit = false;   ///< the 16-bit switch as last given to setSettings
     bool modulate = true;      ///< enables the M/L modulation and the E core's moving taps
     double fullScale = 1.0;    ///< converter full scale, always greater than 0

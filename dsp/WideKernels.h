@@ -27,4 +27,9 @@ struct NearQuads
     const double* delta1;
 };
 void nearQuadsAvx2 (const NearQuads& in, int width, int count, double* y0, double* y1) noexcept;
+
+/** y[i] = the sum over k < length of kernel[k] * x[i - k] for i < count, each sum starting
+    from 0 and taken in the order of k (x[-length + 1] must be readable). */
+void applyKernelAvx2 (const double* kernel, int length, const double* x, double* y, int count) noexcept;
+void applyKernelAvx512 (const double* kernel, int length, const double* x, double* y, int count) noexcept;
 } // namespace sv::dsp::wide

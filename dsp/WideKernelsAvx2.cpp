@@ -86,5 +86,37 @@ void nearQuadsAvx2 (const NearQuads& in, int width, int count, double* y0, doubl
         finish (a, in.delta0[i], in.delta1[i], y0[i], y1[i]);
     }
 }
+void applyKernelAvx2 (const double* kernel, int length, const double* x, double* y, int count) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m256d a0 = _mm256_setzero_pd(), a1 = a0;
+        const double* h = x + i;
+        for (int k = 0; k < length; ++k, --h)
+        {
+            const __m256d c = _mm256_set1_pd (kernel[k]);
+            a0 = _mm256_add_pd (a0, _mm256_mul_pd (c, _mm256_loadu_pd (h)));
+            a1 = _mm256_add_pd (a1, _mm256_mul_pd (c, _mm256_loadu_pd (h + 4)));
+        }
+        _mm256_storeu_pd (y + i, a0);
+        _mm256_storeu_pd (y + i + 4, a1);
+    }
+    for (; i + 4 <= count; i += 4)
+    {
+        __m256d a = _mm256_setzero_pd();
+        const double* h = x + i;
+        for (int k = 0; k < length; ++k, --h)
+            a = _mm256_add_pd (a, _mm256_mul_pd (_mm256_set1_pd (kernel[k]), _mm256_loadu_pd (h)));
+        _mm256_storeu_pd (y + i, a);
+    }
+    for (; i < count; ++i)
+    {
+        double a = 0.0;
+        for (int k = 0; k < length; ++k)
+            a += kernel[k] * x[i - k];
+        y[i] = a;
+    }
+}
 } // namespace sv::dsp::wide
 #endif
