@@ -51,7 +51,11 @@ bool resizeTo (EditorWindow& window, int width, int height)
 {
     window.resizeEditor (width, height);
     pump (100);
-    return sv::host::pumpUntil ([&] { return window.getWidth() == window.editor()->getWidth(); });
+    const bool settled = sv::host::pumpUntil ([&] { return window.getWidth() == window.editor()->getWidth(); });
+    // JUCE's embedding component answers the view's resize with a message that holds a plain
+    // pointer to it; that message must have run before the window may close.
+    pump (300);
+    return settled;
 }
 
 /** The audio thread of a host: blocks with one parameter automated on every block. */
