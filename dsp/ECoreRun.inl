@@ -1,5 +1,4 @@
-// The body of ECore's block pass, included by ECore.cpp once per quantiser: SV_RUN names
-// the member, SV_TRUNCATE and SV_TRUNCATE2 the truncating quantiser's one- and two-lane forms.
+// The body of ECore's block pass, compiled once per quantiser through dsp/CorePasses.inc.
 
 template <ECore::Storage storage> void ECore::SV_RUN (const float* in, float* outL, float* outR, int n)
 {

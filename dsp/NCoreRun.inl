@@ -1,6 +1,4 @@
-// The body of NCore's block pass, included by NCore.cpp once per quantiser: SV_RUN names
-// the member, SV_TRUNCATE and SV_TRUNCATE2 the truncating quantiser's one- and two-lane forms,
-// SV_APPLY_KERNEL the output kernel.
+// The body of NCore's block pass, compiled once per quantiser through dsp/CorePasses.inc.
 
 template <NCore::Storage storage> void NCore::SV_RUN (const float* in, float* outL, float* outR, int n)
 {

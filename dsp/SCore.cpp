@@ -347,29 +347,8 @@ template <const std::array<SCore::Tap, 20>& taps, std::size_t... k>
 #endif
 } // namespace
 
-// The block pass, once with the baseline quantiser and once, for the wide paths, with SSE4.1's.
-#define SV_RUN run
-#define SV_TRUNCATE truncateToStep
-#define SV_TRUNCATE2 truncateToStep2
-#include "dsp/SCoreRun.inl"
-#undef SV_RUN
-#undef SV_TRUNCATE
-#undef SV_TRUNCATE2
 } // namespace sv::dsp
 
-#if defined(SV_X86_KERNELS)
-SV_BEGIN_SSE41
-#include "dsp/TruncateSse41.h"
-
-namespace sv::dsp
-{
-#define SV_RUN runSse41
-#define SV_TRUNCATE sse41::truncateToStep
-#define SV_TRUNCATE2 sse41::truncateToStep2
-#include "dsp/SCoreRun.inl"
-#undef SV_RUN
-#undef SV_TRUNCATE
-#undef SV_TRUNCATE2
-} // namespace sv::dsp
-SV_END_SSE41
-#endif
+// The block pass, once per quantiser.
+#define SV_CORE_PASS "dsp/SCoreRun.inl"
+#include "dsp/CorePasses.inc"

@@ -1,5 +1,4 @@
-// The body of SCore's block pass, included by SCore.cpp once per quantiser: SV_RUN names
-// the member, SV_TRUNCATE and SV_TRUNCATE2 the truncating quantiser's one- and two-lane forms.
+// The body of SCore's block pass, compiled once per quantiser through dsp/CorePasses.inc.
 
 template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* outL, float* outR, int n)
 {

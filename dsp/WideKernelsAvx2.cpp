@@ -1,44 +1,35 @@
 #include "dsp/WideKernels.h"
 
 #if defined(SV_X86_KERNELS) && defined(__AVX2__)
+#include "dsp/WideKernelBodies.h"
+
 #include <immintrin.h>
 
 namespace sv::dsp::wide
 {
+namespace
+{
+struct Wide
+{
+    static constexpr int width = 4;
+    __m256d v;
+    static Wide zero() noexcept { return {_mm256_setzero_pd()}; }
+    static Wide fill (double x) noexcept { return {_mm256_set1_pd (x)}; }
+    static Wide load (const double* p) noexcept { return {_mm256_loadu_pd (p)}; }
+    void store (double* p) const noexcept { _mm256_storeu_pd (p, v); }
+    friend Wide operator+ (Wide a, Wide b) noexcept { return {_mm256_add_pd (a.v, b.v)}; }
+    friend Wide operator* (Wide a, Wide b) noexcept { return {_mm256_mul_pd (a.v, b.v)}; }
+};
+} // namespace
+
 void firChunkAvx2 (const double* taps, int length, const double* newest, int count, double* f) noexcept
 {
-    // g[o]: the value whose window starts at newest + o; lane i of a register holds o + i.
-    // Windows past count read held history and are dropped.
-    double g[64];
-    const int rounded = (count + 3) & ~3;
-    int o = 0;
-    for (; o + 16 <= rounded; o += 16)
-    {
-        const double* p = newest + o;
-        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
-        for (int k = 0; k < length; ++k)
-        {
-            const __m256d t = _mm256_broadcast_sd (taps + k);
-            a0 = _mm256_add_pd (a0, _mm256_mul_pd (t, _mm256_loadu_pd (p + k)));
-            a1 = _mm256_add_pd (a1, _mm256_mul_pd (t, _mm256_loadu_pd (p + 4 + k)));
-            a2 = _mm256_add_pd (a2, _mm256_mul_pd (t, _mm256_loadu_pd (p + 8 + k)));
-            a3 = _mm256_add_pd (a3, _mm256_mul_pd (t, _mm256_loadu_pd (p + 12 + k)));
-        }
-        _mm256_storeu_pd (g + o, a0);
-        _mm256_storeu_pd (g + o + 4, a1);
-        _mm256_storeu_pd (g + o + 8, a2);
-        _mm256_storeu_pd (g + o + 12, a3);
-    }
-    for (; o < rounded; o += 4)
-    {
-        const double* p = newest + o;
-        __m256d a = _mm256_setzero_pd();
-        for (int k = 0; k < length; ++k)
-            a = _mm256_add_pd (a, _mm256_mul_pd (_mm256_broadcast_sd (taps + k), _mm256_loadu_pd (p + k)));
-        _mm256_storeu_pd (g + o, a);
-    }
-    for (int j = 0; j < count; ++j)
-        f[j] = g[count - 1 - j];
+    firChunkWith<Wide> (taps, length, newest, count, f);
+}
+
+void applyKernelAvx2 (const double* kernel, int length, const double* x, double* y, int count) noexcept
+{
+    applyKernelWith<Wide> (kernel, length, x, y, count);
 }
 
 namespace
@@ -84,38 +75,6 @@ void nearQuadsAvx2 (const NearQuads& in, int width, int count, double* y0, doubl
             a = _mm256_add_pd (a, _mm256_mul_pd (_mm256_loadu_pd (in.quads[i] + 4 * q), x));
         }
         finish (a, in.delta0[i], in.delta1[i], y0[i], y1[i]);
-    }
-}
-void applyKernelAvx2 (const double* kernel, int length, const double* x, double* y, int count) noexcept
-{
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
-        __m256d a0 = _mm256_setzero_pd(), a1 = a0;
-        const double* h = x + i;
-        for (int k = 0; k < length; ++k, --h)
-        {
-            const __m256d c = _mm256_set1_pd (kernel[k]);
-            a0 = _mm256_add_pd (a0, _mm256_mul_pd (c, _mm256_loadu_pd (h)));
-            a1 = _mm256_add_pd (a1, _mm256_mul_pd (c, _mm256_loadu_pd (h + 4)));
-        }
-        _mm256_storeu_pd (y + i, a0);
-        _mm256_storeu_pd (y + i + 4, a1);
-    }
-    for (; i + 4 <= count; i += 4)
-    {
-        __m256d a = _mm256_setzero_pd();
-        const double* h = x + i;
-        for (int k = 0; k < length; ++k, --h)
-            a = _mm256_add_pd (a, _mm256_mul_pd (_mm256_set1_pd (kernel[k]), _mm256_loadu_pd (h)));
-        _mm256_storeu_pd (y + i, a);
-    }
-    for (; i < count; ++i)
-    {
-        double a = 0.0;
-        for (int k = 0; k < length; ++k)
-            a += kernel[k] * x[i - k];
-        y[i] = a;
     }
 }
 } // namespace sv::dsp::wide
