@@ -107,4 +107,6 @@ mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineboot --init </dev/null >/dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" </dev/null
+# A test that fails is run once more: a Wine process has been seen to die at start, with no
+# output, in one run out of many. A timeout keeps a hung Wine process from holding up CI.
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --repeat until-pass:2 --timeout 600 </dev/null
