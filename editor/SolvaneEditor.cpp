@@ -37,10 +37,6 @@ juce::String panText (float v)
         return "Centre";
     return juce::String (v < 0.0f ? "L " : "R ") + juce::String ((double)(magnitude * 100.0f), 2) + " %";
 }
-
-juce::String widthText (float v) { return juce::String (juce::roundToInt (v)) + " %"; }
-
-juce::String mixText (float v) { return juce::String ((double)(v * 100.0f), 2) + " %"; }
 } // namespace
 
 const std::array<const char*, 22> SolvaneEditor::listenedIds{
@@ -63,9 +59,9 @@ SolvaneEditor::SolvaneEditor (SolvaneProcessor& p)
       decayDisplay (sv::layout::decayDisplayRect, 9, {field (0, 3), field (3, 3), field (6, 3)}),
       panKnob (images, findParameter ("pan"), bubble, panText),
       widthKnob (barRect (sv::layout::widthKnobWidth, sv::layout::widthKnobY, sv::layout::widthKnobHeight),
-                 findParameter ("stereoWidth"), bubble, widthText, "WIDTH"),
+                 findParameter ("stereoWidth"), bubble, sv::params::widthText, "WIDTH"),
       mixFader (images, sv::layout::Image::redFader, sv::layout::mixFaderPlace.x, sv::layout::mixFaderPlace.top,
-                sv::layout::mixFaderPlace.bottom, findParameter ("mix"), bubble, mixText),
+                sv::layout::mixFaderPlace.bottom, findParameter ("mix"), bubble, sv::params::mixText),
       inputFader (images, sv::layout::Image::whiteFader, sv::layout::inputFaderPlace.x, sv::layout::inputFaderPlace.top,
                   sv::layout::inputFaderPlace.bottom, findParameter ("inputGain"), bubble, sv::params::gainText),
       outputFader (images, sv::layout::Image::whiteFader, sv::layout::outputFaderPlace.x,
