@@ -27,4 +27,10 @@ juce::Rectangle<int> DesignComponent::pixelBounds (juce::Rectangle<float> design
     const int bottom = juce::roundToInt (bottomEdge);
     return {left, top, right - left, bottom - top};
 }
+
+int wheelDirection (const juce::MouseWheelDetails& wheel)
+{
+    const float delta = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
+    return delta > 0.0f ? 1 : (delta < 0.0f ? -1 : 0);
+}
 } // namespace sv::ui

@@ -31,4 +31,8 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesignComponent)
 };
+
+/** The direction of a wheel move that steps a widget: +1 up, -1 down (a reversed wheel's delta
+    turned back first), 0 for no vertical move. */
+int wheelDirection (const juce::MouseWheelDetails& wheel);
 } // namespace sv::ui

@@ -11,12 +11,6 @@ constexpr int fastInterval = 20;
 // The second slow step comes at 1000 ms; a timer tick a hair early must still count.
 constexpr double fastAfter = 999.0;
 constexpr int defaultStepCount = 15;
-
-int wheelDirection (const juce::MouseWheelDetails& wheel)
-{
-    const float delta = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
-    return delta > 0.0f ? 1 : (delta < 0.0f ? -1 : 0);
-}
 } // namespace
 
 Joystick::Joystick (ScaledImages& imageCache, float centreX, float centreY, float width, float height)

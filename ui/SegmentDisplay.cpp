@@ -63,12 +63,6 @@ juce::Path vSegment (float x, float y0, float y1, float t)
     return p;
 }
 
-int wheelDirection (const juce::MouseWheelDetails& wheel)
-{
-    const float delta = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
-    return delta > 0.0f ? 1 : (delta < 0.0f ? -1 : 0);
-}
-
 const juce::String emptyText;
 } // namespace
 
