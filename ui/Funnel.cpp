@@ -186,17 +186,7 @@ void Funnel::renderLight (float c, int pw, int ph)
 
 void Funnel::paint (juce::Graphics& g)
 {
-    const auto c = (float)g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto key = juce::String (level) + (dimmed ? "d" : "n");
-    const auto size = glowPictureSize (*this, c);
-    if (size.x < 1 || size.y < 1)
-        return;
-
-    if (cacheKey != key || cache.getWidth() != size.x || cache.getHeight() != size.y)
-    {
-        renderLight (c, size.x, size.y);
-        cacheKey = key;
-    }
-    drawPicture (g, cache, c);
+    paintCachedPicture (g, *this, cache, cacheKey, juce::String (level) + (dimmed ? "d" : "n"),
+                        [this] (float c, int w, int h) { renderLight (c, w, h); });
 }
 } // namespace sv::ui

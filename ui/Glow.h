@@ -31,4 +31,24 @@ juce::Rectangle<int> blurAlpha (juce::Image& singleChannel, int radius);
 
 /** Draws a cached device-pixel picture at the component's origin. */
 void drawPicture (juce::Graphics& g, const juce::Image& picture, float pixelScale);
+
+/** Paints a glowing widget from its cached device-pixel picture: first has render (pixel scale,
+    device width, device height) draw the cache anew when what it shows (the key) or the device
+    size changed, and then takes the key; paints nothing while a side is under one device pixel. */
+template <typename Render>
+void paintCachedPicture (juce::Graphics& g, const juce::Component& component, const juce::Image& cache,
+                         juce::String& cacheKey, const juce::String& key, Render&& render)
+{
+    const auto c = (float)g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto size = glowPictureSize (component, c);
+    if (size.x < 1 || size.y < 1)
+        return;
+
+    if (cacheKey != key || cache.getWidth() != size.x || cache.getHeight() != size.y)
+    {
+        render (c, size.x, size.y);
+        cacheKey = key;
+    }
+    drawPicture (g, cache, c);
+}
 } // namespace sv::ui

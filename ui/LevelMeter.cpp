@@ -125,17 +125,7 @@ void LevelMeter::render (float c, int pw, int ph)
 
 void LevelMeter::paint (juce::Graphics& g)
 {
-    const auto c = (float)g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto key = juce::String (litCount) + (ovl ? "o" : "n");
-    const auto size = glowPictureSize (*this, c);
-    if (size.x < 1 || size.y < 1)
-        return;
-
-    if (cacheKey != key || cache.getWidth() != size.x || cache.getHeight() != size.y)
-    {
-        render (c, size.x, size.y);
-        cacheKey = key;
-    }
-    drawPicture (g, cache, c);
+    paintCachedPicture (g, *this, cache, cacheKey, juce::String (litCount) + (ovl ? "o" : "n"),
+                        [this] (float c, int w, int h) { render (c, w, h); });
 }
 } // namespace sv::ui

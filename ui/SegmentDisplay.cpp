@@ -269,17 +269,7 @@ void SegmentDisplay::render (float c, int pw, int ph)
 
 void SegmentDisplay::paint (juce::Graphics& g)
 {
-    const auto c = (float)g.getInternalContext().getPhysicalPixelScaleFactor();
-    const juce::String key = dimmed ? "d" : "n";
-    const auto size = glowPictureSize (*this, c);
-    if (size.x < 1 || size.y < 1)
-        return;
-
-    if (cacheKey != key || cache.getWidth() != size.x || cache.getHeight() != size.y)
-    {
-        render (c, size.x, size.y);
-        cacheKey = key;
-    }
-    drawPicture (g, cache, c);
+    paintCachedPicture (g, *this, cache, cacheKey, dimmed ? "d" : "n",
+                        [this] (float c, int w, int h) { render (c, w, h); });
 }
 } // namespace sv::ui
