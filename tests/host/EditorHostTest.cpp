@@ -500,8 +500,8 @@ bool windowShown (const char* title)
     return process.readAllProcessOutput().trim().isNotEmpty();
 }
 
-/** The preset name in the plug-in's own state, as the host stores it. */
-juce::String savedPresetName (juce::AudioPluginInstance& plugin)
+/** An attribute of the "UI" child of the plug-in's own state, as the host stores it. */
+juce::String savedUiSetting (juce::AudioPluginInstance& plugin, const char* name)
 {
     juce::MemoryBlock hostState;
     plugin.getStateInformation (hostState);
@@ -512,7 +512,7 @@ juce::String savedPresetName (juce::AudioPluginInstance& plugin)
         return {};
     const auto state = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int)blob.getSize());
     const auto* ui = state != nullptr ? state->getChildByName ("UI") : nullptr;
-    return ui != nullptr ? ui->getStringAttribute ("preset") : juce::String();
+    return ui != nullptr ? ui->getStringAttribute (name) : juce::String();
 }
 
 // JUCE's alert window gives the focus to its first button; unless the save dialog moves it into
@@ -538,9 +538,52 @@ TEST (HostedEditor, TypedPresetNameReachesTheSaveDialog)
     EXPECT_EQ (sv::host::xdotool ({"key", "Return"}), 0);
 
     EXPECT_TRUE (sv::host::pumpUntil ([&] { return home.presetFile ("Hall A").existsAsFile(); }, 5000));
-    EXPECT_TRUE (sv::host::pumpUntil ([&] { return savedPresetName (*plugin) == "Hall A"; }, 2000))
-        << savedPresetName (*plugin);
+    EXPECT_TRUE (sv::host::pumpUntil ([&] { return savedUiSetting (*plugin, "preset") == "Hall A"; }, 2000))
+        << savedUiSetting (*plugin, "preset");
     EXPECT_FALSE (windowShown ("Save preset"));
+}
+TEST (HostedEditor, CalibrationMenuTakesTheKeyboardAndSetsTheMeter)
+{
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    sv::host::ignoreXErrors();
+    auto window = openPanel (*plugin);
+    ASSERT_NE (window, nullptr);
+    const Mouse mouse (*window);
+    ASSERT_NE (savedUiSetting (*plugin, "meterCal"), "5");
+
+    const auto& cal = sv::layout::calButtonRect;
+    mouse.moveTo (cal.getCentreX(), cal.getCentreY());
+    // The menu opens below the button, outside the editor's window: a few points of the screen
+    // there change when it shows.
+    std::vector<juce::Point<int>> below;
+    for (int dy = 20; dy <= 100; dy += 20)
+        below.push_back (
+            {juce::roundToInt (cal.getCentreX() * mouse.scale), juce::roundToInt (cal.getBottom() * mouse.scale) + dy});
+    std::vector<juce::Colour> before;
+    for (const auto& p : below)
+        before.push_back (sv::host::screenPixel (p.x, p.y));
+    const auto menuShown = [&]
+    {
+        int changed = 0;
+        for (size_t i = 0; i < below.size(); ++i)
+            if (colourDistance (sv::host::screenPixel (below[i].x, below[i].y), before[i]) > 16)
+                ++changed;
+        return changed >= 4;
+    };
+    mouse.button ("click", "1");
+    ASSERT_TRUE (sv::host::pumpUntil (menuShown, 5000));
+    pump (100);
+
+    // Six Downs pass the header to the last calibration (-12 dBFS), Return picks it.
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (sv::host::xdotool ({"key", "Down"}), 0);
+        pump (60);
+    }
+    EXPECT_EQ (sv::host::xdotool ({"key", "Return"}), 0);
+    EXPECT_TRUE (sv::host::pumpUntil ([&] { return savedUiSetting (*plugin, "meterCal") == "5"; }, 3000))
+        << savedUiSetting (*plugin, "meterCal");
 }
 } // namespace
 
