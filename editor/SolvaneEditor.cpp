@@ -379,14 +379,10 @@ void SolvaneEditor::timerCallback()
 
 void SolvaneEditor::refreshAll()
 {
-    const int p = juce::roundToInt (realValue (findParameter ("program")));
+    const int program = currentProgram();
     for (int k = 0; k < sv::params::programCount; ++k)
-    {
-        const bool lit = k == 0 ? p <= 0 : (k == sv::params::programCount - 1 ? p >= k : p == k);
-        programLeds[(size_t)k]->setOn (lit);
-    }
-    const int q = juce::jlimit (0, sv::params::programCount - 1, p);
-    programDisplay.setText (0, sv::params::programName ((sv::params::Program)q));
+        programLeds[(size_t)k]->setOn (k == program);
+    programDisplay.setText (0, sv::params::programName ((sv::params::Program)program));
 
     powerButton.setOn (isOn ("power"));
     linkButton.setLinked (isOn ("link"));
@@ -406,7 +402,7 @@ void SolvaneEditor::refreshAll()
     trueStereoButton.setLabel (trueStereo ? "TRUE ST" : "ORIGINAL");
 
     refreshStereoTips (trueStereo);
-    refreshJoys (q);
+    refreshJoys (program);
     presetBar.refresh();
 }
 
@@ -433,11 +429,12 @@ void SolvaneEditor::refreshJoys (int program)
 
     const auto prog = (sv::params::Program)program;
     std::array<sv::params::JoyValue, sv::params::joyCount> values;
+    std::array<int, sv::params::joyCount> programSteps{}; // limited to the program's highest step
     for (int i = 0; i < sv::params::joyCount; ++i)
     {
         const auto joy = (Joy)i;
         const int max = sv::params::joyMaxStepFor (prog, joy);
-        const int s = juce::jmin (steps[(size_t)i], max);
+        const int s = programSteps[(size_t)i] = juce::jmin (steps[(size_t)i], max);
         values[(size_t)i] = sv::params::joyValue (prog, joy, s);
 
         funnels[(size_t)i]->setLevel ((float)s / (float)max);
@@ -463,8 +460,7 @@ void SolvaneEditor::refreshJoys (int program)
     {
         const auto joy = (Joy)i;
         const auto [display, field] = leverFieldPlace (i);
-        display->fieldTips[(size_t)field] = sv::ui::help::leverFieldTip (
-            prog, joy, juce::jmin (steps[(size_t)i], sv::params::joyMaxStepFor (prog, joy)));
+        display->fieldTips[(size_t)field] = sv::ui::help::leverFieldTip (prog, joy, programSteps[(size_t)i]);
     }
 }
 
