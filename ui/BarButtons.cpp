@@ -3,25 +3,12 @@
 #include "ui/LabelFont.h"
 #include "ui/Palette.h"
 
-#include <map>
-
 namespace sv::ui
 {
 namespace
 {
 /** Families tried, in order, for a label the label font has no glyphs for. */
 constexpr const char* glyphFamilies[]{"DejaVu Sans", "Segoe UI Symbol", "Apple Symbols"};
-
-/** A bold font of the family whose capitals are capHeight pixels tall, as the label font is sized. */
-juce::Font boldFontWithCapHeight (const juce::String& family, float capHeight)
-{
-    static std::map<juce::String, float> factors; // message thread only
-    const juce::Font font (family, "Bold", 100.0f);
-    auto found = factors.find (family);
-    if (found == factors.end())
-        found = factors.emplace (family, heightPerCapHeight (font)).first;
-    return font.withHeight (capHeight * found->second);
-}
 
 /** Whether every visible character of the text has a glyph of its own in the font: a missing
     one is drawn with the same outline as a character no font has, the missing-glyph box. */

@@ -1,20 +1,35 @@
 #include "ui/LabelFont.h"
 
+#include <map>
+
 namespace sv::ui
 {
 namespace
 {
+/** A family's bold font at height 100 and the factor that turns a capital height into a font height. */
+struct CapSizedFont
+{
+    explicit CapSizedFont (const juce::String& family)
+        : font (family, "Bold", 100.0f), factor (heightPerCapHeight (font))
+    {
+    }
+
+    juce::Font withCapHeight (float capHeight) const { return font.withHeight (capHeight * factor); }
+
+    juce::Font font;
+    float factor;
+};
+
 struct LabelTypeface
 {
     LabelTypeface()
         : family (juce::Font::findAllTypefaceNames().contains ("Arial", false) ? "Arial" : "Liberation Sans"),
-          font (family, "Bold", 100.0f), factor (heightPerCapHeight (font))
+          sized (family)
     {
     }
 
     juce::String family;
-    juce::Font font;
-    float factor;
+    CapSizedFont sized;
 };
 
 const LabelTypeface& labelTypeface()
@@ -24,10 +39,15 @@ const LabelTypeface& labelTypeface()
 }
 } // namespace
 
-juce::Font labelFont (float capHeight)
+juce::Font labelFont (float capHeight) { return labelTypeface().sized.withCapHeight (capHeight); }
+
+juce::Font boldFontWithCapHeight (const juce::String& family, float capHeight)
 {
-    const auto& typeface = labelTypeface();
-    return typeface.font.withHeight (capHeight * typeface.factor);
+    static std::map<juce::String, CapSizedFont> fonts; // message thread only
+    auto found = fonts.find (family);
+    if (found == fonts.end())
+        found = fonts.emplace (family, CapSizedFont (family)).first;
+    return found->second.withCapHeight (capHeight);
 }
 
 juce::String labelFontFamily() { return labelTypeface().family; }

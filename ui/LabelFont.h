@@ -7,6 +7,10 @@ namespace sv::ui
 /** The bold label font whose capitals are capHeight pixels tall, whatever family was found. */
 juce::Font labelFont (float capHeight);
 
+/** A bold font of the family whose capitals are capHeight pixels tall, sized as the label font is
+    (message thread only). */
+juce::Font boldFontWithCapHeight (const juce::String& family, float capHeight);
+
 /** The family the labels use: "Arial" where installed, else "Liberation Sans". */
 juce::String labelFontFamily();
 
