@@ -46,11 +46,10 @@ struct DesktopTest : ::testing::Test
 {
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        if (!sv::test::hasXDisplay())
             GTEST_SKIP() << "no X display";
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        juce::Desktop::getInstance().getDisplays(); // opens JUCE's display
-        xErrors = std::make_unique<XErrorCounter>();
+        xErrors = sv::test::countXErrors();
         window = std::make_unique<juce::Component>();
         window->setBounds (100, 100, 1398, 612);
         window->setOpaque (true);
@@ -63,8 +62,7 @@ struct DesktopTest : ::testing::Test
         window.reset();
         if (gui != nullptr)
             settle();
-        EXPECT_EQ (XErrorCounter::errors, 0)
-            << "the last X error " << XErrorCounter::lastError << " on request " << XErrorCounter::lastRequest;
+        EXPECT_TRUE (sv::test::noXErrors());
     }
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;

@@ -26,11 +26,10 @@ struct EditorOnDesktop : ::testing::Test
 {
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        if (!sv::test::hasXDisplay())
             GTEST_SKIP() << "no X display";
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        juce::Desktop::getInstance().getDisplays(); // opens JUCE's display
-        xErrors = std::make_unique<XErrorCounter>();
+        xErrors = sv::test::countXErrors();
         openEditor();
     }
 
@@ -49,8 +48,7 @@ struct EditorOnDesktop : ::testing::Test
         processor.reset();
         if (gui != nullptr)
             sv::test::pumpMessages (5);
-        EXPECT_EQ (XErrorCounter::errors, 0)
-            << "the last X error " << XErrorCounter::lastError << " on request " << XErrorCounter::lastRequest;
+        EXPECT_TRUE (sv::test::noXErrors());
     }
 
     juce::RangedAudioParameter& param (const char* id) { return *processor->parameters.getParameter (id); }

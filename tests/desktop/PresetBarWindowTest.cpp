@@ -27,12 +27,9 @@ class PresetBarWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        if (!sv::test::hasXDisplay())
             GTEST_SKIP() << "no X display";
-
-        // The display is opened (and JUCE's own handlers installed) on the first use of the desktop.
-        juce::Desktop::getInstance().getDisplays();
-        xErrors = std::make_unique<sv::test::XErrorCounter>();
+        xErrors = sv::test::countXErrors();
 
         editor.setSize (1398, 612);
         editor.addToDesktop (0); // as in a host: no title bar of its own
@@ -48,8 +45,7 @@ protected:
         bar.reset();
         editor.removeFromDesktop();
         sv::test::pumpMessages();
-        EXPECT_EQ (sv::test::XErrorCounter::errors, 0) << "last X error " << sv::test::XErrorCounter::lastError
-                                                       << ", request " << sv::test::XErrorCounter::lastRequest;
+        EXPECT_TRUE (sv::test::noXErrors());
     }
 
     /** The one window the bar has open, once it is there. */

@@ -2,14 +2,11 @@
 
 #include "editor/SolvaneEditor.h"
 #include "support/SyntheticMouse.h"
+#include "support/XErrors.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
-
-#if JUCE_LINUX
-#include <dlfcn.h>
-#endif
 
 struct SolvaneEditorTestAccess
 {
@@ -72,11 +69,7 @@ inline void ignoreXErrors()
 {
 #if JUCE_LINUX
     juce::Desktop::getInstance().getDisplays();
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
+    setXErrorHandler ([] (void*, void*) { return 0; });
 #endif
 }
 

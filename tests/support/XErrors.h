@@ -6,8 +6,29 @@
 #include <dlfcn.h>
 #endif
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 namespace sv::test
 {
+/** Makes the handler Xlib's error handler for the process, where there is an Xlib. */
+inline void setXErrorHandler (int (*handler) (void*, void*))
+{
+#if JUCE_LINUX || JUCE_BSD
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set (handler);
+#else
+    juce::ignoreUnused (handler);
+#endif
+}
+
+/** Whether there is an X display to open windows on (the test runner provides one through xvfb-run). */
+inline bool hasXDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
+
 /** Counts X errors instead of letting Xlib end the process. Install it once JUCE has opened its
     display (after the first use of the desktop): JUCE installs its own handlers then. Without a
     window manager JUCE asks for window properties named by atoms nobody created; those BadAtom
@@ -24,16 +45,9 @@ struct XErrorCounter
         unsigned char errorCode, requestCode, minorCode;
     };
 
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
     XErrorCounter()
     {
-#if JUCE_LINUX || JUCE_BSD
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set (&onError);
-#endif
+        setXErrorHandler (&onError);
         errors = 0;
         expected = 0;
     }
@@ -58,6 +72,23 @@ struct XErrorCounter
     static inline int expected = 0;
     static inline int lastError = 0, lastRequest = 0;
 };
+
+/** Opens JUCE's display connection, which installs JUCE's own X error handlers, then counts X
+    errors from there on. */
+inline std::unique_ptr<XErrorCounter> countXErrors()
+{
+    juce::Desktop::getInstance().getDisplays();
+    return std::make_unique<XErrorCounter>();
+}
+
+/** Whether no X error came, other than the expected ones, since the counter was installed. */
+inline ::testing::AssertionResult noXErrors()
+{
+    if (XErrorCounter::errors == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << XErrorCounter::errors << " X errors; the last " << XErrorCounter::lastError
+                                         << " on request " << XErrorCounter::lastRequest;
+}
 
 /** Runs the message loop until the condition holds, for at most about five seconds. */
 template <typename Condition> bool pumpUntil (Condition condition)
