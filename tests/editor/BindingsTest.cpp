@@ -1,6 +1,7 @@
 #include "EditorSupport.h"
 
 #include "params/FaderLaw.h"
+#include "params/ValueText.h"
 #include "support/GestureRecorder.h"
 #include "support/SyntheticMouse.h"
 
@@ -258,6 +259,38 @@ TEST_F (ProgramControls, TogglesWriteTheOppositeOfTheShownStateInOneGesture)
         GestureRecorder again (param (c.id));
         c.click (*editor);
         EXPECT_EQ (plainValue (processor, c.id), before) << c.id;
+    }
+}
+
+TEST_F (ProgramControls, KnobsAndFadersShowTheirValuesInThePanelsOwnWords)
+{
+    // The value line is the last line of each control's tooltip.
+    const auto valueLine = [] (sv::ui::ParameterControl& control)
+    { return control.getTooltip().fromLastOccurrenceOf ("\n", false, false); };
+    struct Case
+    {
+        sv::ui::ParameterControl& control;
+        const char* id;
+        float value;
+        juce::String text;
+    };
+    const Case cases[] = {
+        {Access::panKnob (*editor), "pan", 0.0f, "Centre"},
+        {Access::panKnob (*editor), "pan", -0.5f, "L 50.00 %"},
+        {Access::panKnob (*editor), "pan", 1.0f, "R 100.00 %"},
+        {Access::widthKnob (*editor), "stereoWidth", 0.0f, "0 %"},
+        {Access::widthKnob (*editor), "stereoWidth", 150.0f, "150 %"},
+        {Access::widthKnob (*editor), "stereoWidth", 200.0f, "200 %"},
+        {Access::mixFader (*editor), "mix", 0.0f, "0.00 %"},
+        {Access::mixFader (*editor), "mix", 0.5f, "50.00 %"},
+        {Access::inputFader (*editor), "inputGain", sv::params::gainMark (6.0f),
+         sv::params::gainText (sv::params::gainMark (6.0f))},
+        {Access::outputFader (*editor), "outputGain", 0.0f, sv::params::gainText (0.0f)},
+    };
+    for (const auto& c : cases)
+    {
+        setPlain (processor, c.id, c.value);
+        EXPECT_EQ (valueLine (c.control), c.text) << c.id << " " << c.value;
     }
 }
 } // namespace
