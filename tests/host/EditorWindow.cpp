@@ -34,6 +34,10 @@ void EditorWindow::closeEditor()
     if (hostedEditor == nullptr)
         return;
     hostedEditor->removeComponentListener (this);
+    // JUCE's XEmbed host answers each ConfigureNotify of the plug-in's window with a posted
+    // callback that holds a raw pointer to itself. Let the events of the last resize arrive and
+    // those callbacks run before the view goes, or they would run on a deleted object.
+    pump (250);
     hostedEditor.reset();
 }
 
