@@ -255,17 +255,13 @@ void MLCore::process (const float* in, float* outL, float* outR, int n)
     }
     const auto runFor = [&]<bool longSet>()
     {
-        withStorage (
-            [&]<Storage storage>()
+        withPass (
+            [&]<Storage storage, bool wide>()
             {
-#if defined(SV_X86_KERNELS)
-                if (simd != SimdPath::baseline)
-                {
+                if constexpr (wide)
                     runSse41<storage, longSet> (in, outL, outR, n);
-                    return;
-                }
-#endif
-                run<storage, longSet> (in, outL, outR, n);
+                else
+                    run<storage, longSet> (in, outL, outR, n);
             });
     };
     if (isLong)

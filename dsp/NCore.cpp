@@ -164,17 +164,13 @@ void NCore::process (const float* in, float* outL, float* outR, int n)
             outL[i] = outR[i] = 0.0f;
         return;
     }
-    withStorage (
-        [&]<Storage storage>()
+    withPass (
+        [&]<Storage storage, bool wide>()
         {
-#if defined(SV_X86_KERNELS)
-            if (simd != SimdPath::baseline)
-            {
+            if constexpr (wide)
                 runSse41<storage> (in, outL, outR, n);
-                return;
-            }
-#endif
-            run<storage> (in, outL, outR, n);
+            else
+                run<storage> (in, outL, outR, n);
         });
 }
 

@@ -198,6 +198,24 @@ public:
         }
     }
 
+    /** Calls run.template operator()<s, wide>() with s the storage in force and wide true on the
+        wide paths, which run the cores' passes compiled with SSE4.1's quantiser. */
+    template <class Run> void withPass (Run&& run) const
+    {
+        withStorage (
+            [&]<Storage storage>()
+            {
+#if defined(SV_X86_KERNELS)
+                if (simd != SimdPath::baseline)
+                {
+                    run.template operator()<storage, true>();
+                    return;
+                }
+#endif
+                run.template operator()<storage, false>();
+            });
+    }
+
     /** The kernels' instruction set; each core's prepare sets it to chosenSimdPath(). */
     SimdPath simd = SimdPath::baseline;
     /** applyKernel in the widest lanes the chosen path has; the same bits. */

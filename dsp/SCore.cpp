@@ -285,17 +285,13 @@ void SCore::process (const float* in, float* outL, float* outR, int n)
         std::fill (outR, outR + n, 0.0f);
         return;
     }
-    withStorage (
-        [&]<Storage storage>()
+    withPass (
+        [&]<Storage storage, bool wide>()
         {
-#if defined(SV_X86_KERNELS)
-            if (simd != SimdPath::baseline)
-            {
+            if constexpr (wide)
                 runSse41<storage> (in, outL, outR, n);
-                return;
-            }
-#endif
-            run<storage> (in, outL, outR, n);
+            else
+                run<storage> (in, outL, outR, n);
         });
 }
 
