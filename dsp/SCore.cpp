@@ -7,10 +7,6 @@
 #include <cmath>
 #include <utility>
 
-#if defined(SV_X86_KERNELS)
-#include <smmintrin.h>
-#endif
-
 namespace sv::dsp
 {
 namespace
@@ -289,7 +285,7 @@ void SCore::process (const float* in, float* outL, float* outR, int n)
         [&]<Storage storage, bool wide>()
         {
             if constexpr (wide)
-                runSse41<storage> (in, outL, outR, n);
+                runAvx2<storage> (in, outL, outR, n);
             else
                 run<storage> (in, outL, outR, n);
         });
@@ -308,43 +304,11 @@ double tapSum (const float* const* lines, std::uint32_t w, std::index_sequence<k
     return sum;
 }
 
-#if defined(SV_SSE2)
-/** tapSum for the four samples from w on, two per lane pair; every sum keeps its order.
-    Reads up to cellPadding samples past the end of a line. */
-template <const std::array<SCore::Tap, 20>& taps, std::size_t k>
-[[gnu::always_inline]] inline void addTap4 (const float* const* lines, std::uint32_t w, __m128d& a, __m128d& b)
-{
-    constexpr SCore::Tap tap = taps[k];
-    const __m128 v = _mm_loadu_ps (lines[tap.cell] + ((w - (std::uint32_t)tap.delay) & cellMask));
-    const __m128d lo = _mm_cvtps_pd (v);
-    const __m128d hi = _mm_cvtps_pd (_mm_movehl_ps (v, v));
-    if constexpr (tap.negative)
-    {
-        a = _mm_sub_pd (a, lo);
-        b = _mm_sub_pd (b, hi);
-    }
-    else
-    {
-        a = _mm_add_pd (a, lo);
-        b = _mm_add_pd (b, hi);
-    }
-}
-
-template <const std::array<SCore::Tap, 20>& taps, std::size_t... k>
-[[gnu::always_inline]] inline void tapSum4 (const float* const* lines, std::uint32_t w, __m128d& sum01, __m128d& sum23,
-                                            std::index_sequence<k...>)
-{
-    __m128d a = _mm_setzero_pd();
-    __m128d b = _mm_setzero_pd();
-    (addTap4<taps, k> (lines, w, a, b), ...);
-    sum01 = a;
-    sum23 = b;
-}
-#endif
 } // namespace
 
 } // namespace sv::dsp
 
-// The block pass, once per quantiser.
+// The block pass, once per instruction set.
 #define SV_CORE_PASS "dsp/SCoreRun.inl"
+#define SV_CORE_LANES
 #include "dsp/CorePasses.inc"

@@ -1,8 +1,12 @@
-// The body of SCore's block pass, compiled once per quantiser through dsp/CorePasses.inc.
+// The body of SCore's block pass, written once over the cores' four-lane type and compiled once
+// per instruction set through dsp/CorePasses.inc.
 
 template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* outL, float* outR, int n)
 {
+    using V = SV_LANES;
     constexpr bool quantised = storage != Storage::exact;
+    // The rounding rules other than truncation run one lane at a time.
+    constexpr bool inLanes = storage != Storage::rounded;
     const Coefs& set = quantised ? coefs16 : coefs;
     const double c = quantised ? apGain16 : allpassGain;
     const double b = quantised ? ap3Frac16 : coefs.ap3Frac;
@@ -15,9 +19,16 @@ template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* ou
     const auto store = [this] (double value, int node, const NodeScale& scale) -> double
     {
         if constexpr (storage == Storage::truncated)
-            return SV_TRUNCATE (value, scale);
+            return V::truncateToStep (value, scale);
         else if constexpr (storage == Storage::rounded)
             return quantise (value, node);
+        else
+            return value;
+    };
+    const auto storeLanes = [] (V value, const NodeScale& scale) -> V
+    {
+        if constexpr (quantised)
+            return V::truncateToStep (value, V::fill (scale.reciprocal), V::fill (scale.step));
         else
             return value;
     };
@@ -36,17 +47,41 @@ template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* ou
     double diffused[chunk];
     double directL[chunk];
     double directR[chunk];
+    // Four samples to a register where a pass allows it, the rest one by one.
+    constexpr int lanes = V::width;
 
     auto w = (std::uint32_t)writePos;
     for (int start = 0; start < n; start += chunk)
     {
         const int count = std::min (chunk, n - start);
+        const int inGroups = inLanes ? count / lanes * lanes : 0;
         const float* const x0 = in + start;
 
-        // Each diffuser reads its own memory further back than it writes (20, 72 and 230 samples),
-        // so it runs as a pass of its own in which neighbouring samples are independent.
+        // Each diffuser reads its own memory further back than it writes (20, 72 and 230 samples,
+        // all more than a group of lanes), so it runs as a pass of its own in which neighbouring
+        // samples are independent.
         auto p = w;
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+        for (; i < inGroups; i += lanes)
+        {
+            const V x = V::loadFloats (x0 + i);
+            x.storeRing (input, inputMask, p);
+            const auto tapIn = [input, p] (std::uint32_t delay) { return V::loadRing (input, inputMask, p - delay); };
+            const V r = V::fill (reflection);
+            (r * (V::fill (1.1354864367986472) * x + V::fill (1.135576579188382) * tapIn (54) +
+                  V::fill (1.1359310233429878) * tapIn (194) - V::fill (1.1358567503254904) * tapIn (288)))
+                .store (directL + i);
+            (r * (V::fill (1.1351933353598644) * x + V::fill (1.1356925425670752) * tapIn (143) -
+                  V::fill (1.1360599868393364) * tapIn (194) + V::fill (1.1358747731544803) * tapIn (353)))
+                .store (directR + i);
+
+            const V m1 = V::loadRing (ap1, allpass1Mask, p - 20);
+            const V v1 = storeLanes (V::fill (c) * m1 + x, diffuserScale).floats();
+            v1.storeRing (ap1, allpass1Mask, p);
+            (m1 - V::fill (c) * v1).store (diffused + i);
+            p = (p + lanes) & cellMask;
+        }
+        for (; i < count; ++i)
         {
             const double x = x0[i];
             input[p & inputMask] = x0[i];
@@ -63,7 +98,15 @@ template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* ou
             p = (p + 1) & cellMask;
         }
         p = w;
-        for (int i = 0; i < count; ++i)
+        for (i = 0; i < inGroups; i += lanes)
+        {
+            const V m2 = V::loadRing (ap2, allpass2Mask, p - 72);
+            const V v2 = storeLanes (V::fill (c) * m2 + V::load (diffused + i), diffuserScale).floats();
+            v2.storeRing (ap2, allpass2Mask, p);
+            (m2 - V::fill (c) * v2).store (diffused + i);
+            p = (p + lanes) & cellMask;
+        }
+        for (; i < count; ++i)
         {
             const double m2 = ap2[(p - 72) & allpass2Mask];
             const float v2 = (float)store (c * m2 + diffused[i], 0, diffuserScale);
@@ -72,7 +115,16 @@ template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* ou
             p = (p + 1) & cellMask;
         }
         p = w;
-        for (int i = 0; i < count; ++i)
+        for (i = 0; i < inGroups; i += lanes)
+        {
+            const V m3 = V::fill (b) * V::loadRing (ap3, allpass3Mask, p - 231) +
+                         V::fill (bRest) * V::loadRing (ap3, allpass3Mask, p - 230);
+            const V v3 = storeLanes (V::fill (c) * m3 + V::load (diffused + i), diffuserScale).floats();
+            v3.storeRing (ap3, allpass3Mask, p);
+            (m3 - V::fill (c) * v3).store (diffused + i);
+            p = (p + lanes) & cellMask;
+        }
+        for (; i < count; ++i)
         {
             const double m3 = b * ap3[(p - 231) & allpass3Mask] + bRest * ap3[(p - 230) & allpass3Mask];
             const float v3 = (float)store (c * m3 + diffused[i], 0, diffuserScale);
@@ -116,79 +168,53 @@ template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* ou
             for (int k = 0; k < inUse; ++k)
                 sectionState[j][(std::size_t)k] = state[k];
         };
-#if defined(SV_SSE2)
-        // Two cells with the same number of sections run as the two lanes of one pass.
-        const auto runPairs = [&]<int inUse, int pairs> (std::size_t j)
+        // The four cells as the four lanes of one pass, when they have the same number of sections.
+        const auto runCells = [&]<int inUse>()
         {
-            const __m128d reciprocal = _mm_set1_pd (cellScale.reciprocal);
-            const __m128d step = _mm_set1_pd (cellScale.step);
-            float* line0[pairs];
-            float* line1[pairs];
-            std::uint32_t delay0[pairs], delay1[pairs];
-            __m128d gain[pairs], b0[pairs][inUse], b1[pairs][inUse], a1[pairs][inUse], state[pairs][inUse];
-            for (int p = 0; p < pairs; ++p)
+            const Cell* const cell = set.cells.data();
+            const auto across = [&] (auto value) { return V::set (value (0), value (1), value (2), value (3)); };
+            const V gain = across ([&] (int j) { return cell[j].gain; });
+            V b0[inUse], b1[inUse], a1[inUse], state[inUse];
+            for (std::size_t k = 0; k < (std::size_t)inUse; ++k)
             {
-                const std::size_t c0 = j + 2 * (std::size_t)p;
-                const Cell& cell0 = set.cells[c0];
-                const Cell& cell1 = set.cells[c0 + 1];
-                line0[p] = lines[c0];
-                line1[p] = lines[c0 + 1];
-                delay0[p] = (std::uint32_t)delays[c0];
-                delay1[p] = (std::uint32_t)delays[c0 + 1];
-                gain[p] = _mm_setr_pd (cell0.gain, cell1.gain);
-                for (int k = 0; k < inUse; ++k)
-                {
-                    const auto& s0 = cell0.sections[(std::size_t)k];
-                    const auto& s1 = cell1.sections[(std::size_t)k];
-                    b0[p][k] = _mm_setr_pd (s0.b0, s1.b0);
-                    b1[p][k] = _mm_setr_pd (s0.b1, s1.b1);
-                    a1[p][k] = _mm_setr_pd (s0.a1, s1.a1);
-                    state[p][k] = _mm_setr_pd (sectionState[c0][(std::size_t)k], sectionState[c0 + 1][(std::size_t)k]);
-                }
+                b0[k] = across ([&] (int j) { return cell[j].sections[k].b0; });
+                b1[k] = across ([&] (int j) { return cell[j].sections[k].b1; });
+                a1[k] = across ([&] (int j) { return cell[j].sections[k].a1; });
+                state[k] = across ([&] (int j) { return sectionState[(std::size_t)j][k]; });
             }
             // Skewed: in step i, section k takes sample i - k and the store takes sample i - inUse, so
             // within a step every section's work is independent of the others'.
-            __m128d out[pairs][inUse];
-            for (int p = 0; p < pairs; ++p)
-                for (int k = 0; k < inUse; ++k)
-                    out[p][k] = _mm_setzero_pd();
+            V out[inUse];
+            for (int k = 0; k < inUse; ++k)
+                out[k] = V::zero();
             const auto stepAt = [&]<bool edges> (int i)
             {
-                for (int p = 0; p < pairs; ++p)
+                if (const int j = i - inUse; !edges || (j >= 0 && j < count))
+                    storeLanes (out[inUse - 1] + V::fill (diffused[j]), cellScale)
+                        .scatterFloats (lines, (w + (std::uint32_t)j) & cellMask);
+                for (int k = inUse - 1; k >= 0; --k)
                 {
-                    if (const int j = i - inUse; !edges || (j >= 0 && j < count))
+                    const int j = i - k;
+                    if (edges && !(j >= 0 && j < count))
+                        continue;
+                    V t;
+                    if (k == 0)
                     {
-                        __m128d v = _mm_add_pd (out[p][inUse - 1], _mm_set1_pd (diffused[j]));
-                        if constexpr (quantised)
-                            v = SV_TRUNCATE2 (v, reciprocal, step);
-                        const std::uint32_t q = (w + (std::uint32_t)j) & cellMask;
-                        line0[p][q] = (float)_mm_cvtsd_f64 (v);
-                        line1[p][q] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+                        const std::uint32_t q = w + (std::uint32_t)j;
+                        t = V::setFloats (lines[0][(q - (std::uint32_t)delays[0]) & cellMask],
+                                          lines[1][(q - (std::uint32_t)delays[1]) & cellMask],
+                                          lines[2][(q - (std::uint32_t)delays[2]) & cellMask],
+                                          lines[3][(q - (std::uint32_t)delays[3]) & cellMask]);
+                        if constexpr (!quantised)
+                            t = t * gain;
                     }
-                    for (int k = inUse - 1; k >= 0; --k)
+                    else
                     {
-                        const int j = i - k;
-                        if (edges && !(j >= 0 && j < count))
-                            continue;
-                        __m128d t;
-                        if (k == 0)
-                        {
-                            const std::uint32_t q = w + (std::uint32_t)j;
-                            t = _mm_setr_pd (line0[p][(q - delay0[p]) & cellMask],
-                                             line1[p][(q - delay1[p]) & cellMask]);
-                            if constexpr (!quantised)
-                                t = _mm_mul_pd (t, gain[p]);
-                        }
-                        else
-                        {
-                            t = out[p][k - 1];
-                        }
-                        __m128d y = _mm_add_pd (_mm_mul_pd (b0[p][k], t), state[p][k]);
-                        if constexpr (quantised)
-                            y = SV_TRUNCATE2 (y, reciprocal, step);
-                        state[p][k] = _mm_sub_pd (_mm_mul_pd (b1[p][k], t), _mm_mul_pd (a1[p][k], y));
-                        out[p][k] = y;
+                        t = out[k - 1];
                     }
+                    const V y = storeLanes (b0[k] * t + state[k], cellScale);
+                    state[k] = b1[k] * t - a1[k] * y;
+                    out[k] = y;
                 }
             };
             const int last = count + inUse;
@@ -199,87 +225,65 @@ template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* ou
                 stepAt.template operator()<false> (i);
             for (; i < last; ++i)
                 stepAt.template operator()<true> (i);
-            for (int p = 0; p < pairs; ++p)
-                for (int k = 0; k < inUse; ++k)
-                {
-                    const std::size_t c0 = j + 2 * (std::size_t)p;
-                    _mm_storel_pd (&sectionState[c0][(std::size_t)k], state[p][k]);
-                    _mm_storeh_pd (&sectionState[c0 + 1][(std::size_t)k], state[p][k]);
-                }
+            for (std::size_t k = 0; k < (std::size_t)inUse; ++k)
+                for (std::size_t j = 0; j < 4; ++j)
+                    sectionState[j][k] = state[k].lane ((int)j);
         };
-#endif
-        bool paired[4] = {false, false, false, false};
-        std::size_t next = 0;
-#if defined(SV_SSE2)
-        if constexpr (storage != Storage::rounded)
+        const int inUse = set.cells[0].count;
+        if (inLanes && set.cells[1].count == inUse && set.cells[2].count == inUse && set.cells[3].count == inUse)
         {
-            // With the same number of sections in every cell, both pairs run in one pass.
-            const int inUse = set.cells[0].count;
-            const bool alike =
-                set.cells[1].count == inUse && set.cells[2].count == inUse && set.cells[3].count == inUse;
-            if (alike)
-            {
-                if (inUse == 1)
-                    runPairs.template operator()<1, 2> (0);
-                else if (inUse == 2)
-                    runPairs.template operator()<2, 2> (0);
-                else
-                    runPairs.template operator()<3, 2> (0);
-                next = 4;
-            }
-            else
-            {
-                for (std::size_t j = 0; j < 4; j += 2)
-                    if (set.cells[j].count == set.cells[j + 1].count)
-                    {
-                        const int pairInUse = set.cells[j].count;
-                        if (pairInUse == 1)
-                            runPairs.template operator()<1, 1> (j);
-                        else if (pairInUse == 2)
-                            runPairs.template operator()<2, 1> (j);
-                        else
-                            runPairs.template operator()<3, 1> (j);
-                        paired[j] = paired[j + 1] = true;
-                    }
-            }
-        }
-#endif
-        for (std::size_t j = next; j < 4; ++j)
-        {
-            if (paired[j])
-                continue;
-            const int inUse = set.cells[j].count;
             if (inUse == 1)
-                runCell.template operator()<1> (j);
+                runCells.template operator()<1>();
             else if (inUse == 2)
-                runCell.template operator()<2> (j);
+                runCells.template operator()<2>();
             else
-                runCell.template operator()<3> (j);
+                runCells.template operator()<3>();
+        }
+        else
+        {
+            for (std::size_t j = 0; j < 4; ++j)
+            {
+                const int cellInUse = set.cells[j].count;
+                if (cellInUse == 1)
+                    runCell.template operator()<1> (j);
+                else if (cellInUse == 2)
+                    runCell.template operator()<2> (j);
+                else
+                    runCell.template operator()<3> (j);
+            }
         }
 
+        // One side's twenty signed taps for the four samples from w on, summed in table order.
+        // Reads up to cellPadding samples past the end of a line.
+        const auto tapSums =
+            [&lines, &w ]<const std::array<Tap, 20> & taps, std::size_t... k> (std::index_sequence<k...>)
+        {
+            V sum = V::zero();
+            const auto add = [&]<std::size_t tap>()
+            {
+                constexpr Tap t = taps[tap];
+                const V v = V::loadFloats (lines[t.cell] + ((w - (std::uint32_t)t.delay) & cellMask));
+                if constexpr (t.negative)
+                    sum = sum - v;
+                else
+                    sum = sum + v;
+            };
+            (add.template operator()<k>(), ...);
+            return sum;
+        };
         float* const l0 = outL + start;
         float* const r0 = outR + start;
-        int i = 0;
-#if defined(SV_SSE2)
         for (float* const line : lines)
             std::copy (line, line + cellPadding, line + cellMask + 1);
-        const __m128d gain = _mm_set1_pd (tapGain);
-        for (; i + 4 <= count; i += 4)
+        const V gain = V::fill (tapGain);
+        for (i = 0; i + lanes <= count; i += lanes)
         {
-            __m128d l01, l23, r01, r23;
-            tapSum4<leftTaps> (lines, w, l01, l23, std::make_index_sequence<20>{});
-            tapSum4<rightTaps> (lines, w, r01, r23, std::make_index_sequence<20>{});
-            const __m128 l =
-                _mm_movelh_ps (_mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (gain, l01), _mm_loadu_pd (directL + i))),
-                               _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (gain, l23), _mm_loadu_pd (directL + i + 2))));
-            const __m128 r =
-                _mm_movelh_ps (_mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (gain, r01), _mm_loadu_pd (directR + i))),
-                               _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (gain, r23), _mm_loadu_pd (directR + i + 2))));
-            _mm_storeu_ps (l0 + i, l);
-            _mm_storeu_ps (r0 + i, r);
-            w = (w + 4) & cellMask;
+            (gain * tapSums.template operator()<leftTaps> (std::make_index_sequence<20>{}) + V::load (directL + i))
+                .storeFloats (l0 + i);
+            (gain * tapSums.template operator()<rightTaps> (std::make_index_sequence<20>{}) + V::load (directR + i))
+                .storeFloats (r0 + i);
+            w = (w + lanes) & cellMask;
         }
-#endif
         for (; i < count; ++i)
         {
             const double sumL = tapSum<leftTaps> (lines, w, std::make_index_sequence<20>{});

@@ -73,6 +73,19 @@ using Lanes = PlainLanes;
 #define SV_END_SSE41
 #endif
 
+// SV_BEGIN_AVX2 ... SV_END_AVX2: the same for AVX2 (which includes SSE4.1). MSVC needs no target
+// for the intrinsics.
+#if defined(SV_X86_KERNELS) && defined(__clang__)
+#define SV_BEGIN_AVX2 _Pragma ("clang attribute push (__attribute__ ((target (\"avx2\"))), apply_to = function)")
+#define SV_END_AVX2 _Pragma ("clang attribute pop")
+#elif defined(SV_X86_KERNELS) && defined(__GNUC__)
+#define SV_BEGIN_AVX2 _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2\")")
+#define SV_END_AVX2 _Pragma ("GCC pop_options")
+#else
+#define SV_BEGIN_AVX2
+#define SV_END_AVX2
+#endif
+
 /** The instruction sets the engine's wide kernels are built for. The baseline is what the
     whole build targets (SSE2 on x86-64, plain code elsewhere); wider paths exist only where
     the engine library was built with its x86 kernels, and run only where the CPU has them.

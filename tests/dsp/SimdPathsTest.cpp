@@ -1,7 +1,11 @@
 // The engine's kernels exist for more than one instruction set. The dispatcher must pick one
 // the CPU has, and every available path must give the baseline's output bit for bit.
 
+#include "dsp/ECore.h"
+#include "dsp/MLCore.h"
+#include "dsp/NCore.h"
 #include "dsp/ReverbEngine.h"
+#include "dsp/SCore.h"
 #include "dsp/Simd.h"
 #include "support/Signals.h"
 
@@ -9,6 +13,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -87,6 +93,61 @@ sv::test::StereoBuffers render (SimdPath path, int program, double rate, bool si
     }
     return out;
 }
+void expectSameBits (const sv::test::StereoBuffers& out, const sv::test::StereoBuffers& reference, const char* what)
+{
+    for (size_t i = 0; i < out.left.size(); ++i)
+    {
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (out.left[i]), std::bit_cast<std::uint32_t> (reference.left[i]))
+            << what << " left sample " << i;
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (out.right[i]), std::bit_cast<std::uint32_t> (reference.right[i]))
+            << what << " right sample " << i;
+    }
+}
+
+std::unique_ptr<sv::dsp::ProgramCore> makeCore (int program)
+{
+    switch (program)
+    {
+    case 0:
+        return std::make_unique<sv::dsp::SCore>();
+    case 1:
+    case 2:
+        return std::make_unique<sv::dsp::MLCore> (program);
+    case 3:
+        return std::make_unique<sv::dsp::ECore>();
+    default:
+        return std::make_unique<sv::dsp::NCore>();
+    }
+}
+
+struct CoreCase
+{
+    int program;
+    double lf, rt, hf;
+    int rounding; ///< 1 takes the lanes; 3 truncates too, one lane at a time
+};
+
+/** Loud noise (the quantiser clamps), quiet noise, then silence through one core prepared on the
+    given path, in blocks that end at every position of a four-lane group and of a chunk. */
+sv::test::StereoBuffers renderCore (SimdPath path, const CoreCase& c, bool sixteenBit)
+{
+    const ForcedPath forced (path);
+    auto core = makeCore (c.program);
+    core->rounding = c.rounding;
+    core->setStorageFullScale ((double)0.35523435f);
+    core->prepare();
+    sv::dsp::Settings s = settingsFor (c.program, sixteenBit);
+    s.lf = c.lf;
+    s.rt = c.rt;
+    s.hf = c.hf;
+    core->setSettings (s);
+    auto in = sv::test::noise (9000, 3.0f, 7u + (unsigned)c.program);
+    for (size_t i = 3000; i < 6000; ++i)
+        in[i] *= 0.01f;
+    for (size_t i = 6000; i < in.size(); ++i)
+        in[i] = i % 2 == 0 ? 0.0f : -0.0f;
+    return sv::test::runCoreInBlocks (*core, in, {1, 2, 3, 4, 5, 127, 128, 129, 7, 300, 6});
+}
 } // namespace
 
 TEST (SimdPaths, DispatcherPicksAPathTheCpuHas)
@@ -137,4 +198,31 @@ TEST (SimdPaths, EveryAvailablePathMatchesTheBaseline)
                     }
                 }
             }
+}
+
+TEST (SimdPaths, EveryCoreMatchesTheBaselineOnEveryPath)
+{
+    // S: three sections per cell, then two (no lowpass at hf 1), then the shelves of the folded
+    // classes; M and L with and without the extra HF floor; E and N at their defaults.
+    const CoreCase cases[] = {
+        {0, 1.0, 1.0, 0.9, 1}, {0, 1.0, 2.5, 1.0, 1}, {0, 0.15, 0.3, 0.4, 1}, {0, 1.8, 2.0, 0.2, 1},
+        {0, 0.5, 1.3, 0.7, 3}, {1, 1.0, 1.0, 0.9, 1}, {1, 0.3, 5.0, 0.5, 1},  {1, 1.0, 1.0, 0.9, 3},
+        {2, 1.0, 2.2, 0.9, 1}, {2, 0.3, 8.0, 0.2, 1}, {2, 1.0, 2.2, 0.9, 3},  {3, 1.0, 1.0, 0.9, 1},
+        {4, 0.2, 0.0, 1.0, 1},
+    };
+    for (const auto& c : cases)
+        for (const bool sixteenBit : {false, true})
+        {
+            const auto reference = renderCore (SimdPath::baseline, c, sixteenBit);
+            for (const auto path : allPaths)
+            {
+                if (path == SimdPath::baseline || !sv::dsp::simdPathAvailable (path))
+                    continue;
+                const std::string what = std::string (nameOf (path)) + " program " + std::to_string (c.program) +
+                                         " lf " + std::to_string (c.lf) + " rt " + std::to_string (c.rt) + " hf " +
+                                         std::to_string (c.hf) + " rounding " + std::to_string (c.rounding) +
+                                         " 16-bit " + std::to_string (sixteenBit);
+                expectSameBits (renderCore (path, c, sixteenBit), reference, what.c_str());
+            }
+        }
 }
