@@ -171,4 +171,45 @@ public:
         return ProgramCore::truncateToStep (x, scale);
     }
 };
+/** One double with the operations of CoreLanes (width 1; set takes one value): the lane type of a
+    pass's last samples, of a pass that cannot run in lanes, and of the rounding rules that quantise
+    one node at a time. Plain scalar code, so passes built for any instruction set may use it. */
+struct OneLane
+{
+    static constexpr int width = 1;
+
+    double v;
+
+    static OneLane zero() noexcept { return {0.0}; }
+    static OneLane fill (double x) noexcept { return {x}; }
+    static OneLane set (double a) noexcept { return {a}; }
+    static OneLane load (const double* p) noexcept { return {*p}; }
+    static OneLane loadFloats (const float* p) noexcept { return {*p}; }
+    static OneLane loadRing (const float* ring, std::uint32_t mask, std::uint32_t pos) noexcept
+    {
+        return {ring[pos & mask]};
+    }
+    void store (double* p) const noexcept { *p = v; }
+    void storeFloats (float* p) const noexcept { *p = (float)v; }
+    void storeRing (float* ring, std::uint32_t mask, std::uint32_t pos) const noexcept
+    {
+        ring[pos & mask] = (float)v;
+    }
+    void scatterFloats (float* const* dst, std::size_t index) const noexcept { dst[0][index] = (float)v; }
+    OneLane floats() const noexcept { return {(double)(float)v}; }
+    double lane (int) const noexcept { return v; }
+
+    friend OneLane operator+ (OneLane a, OneLane b) noexcept { return {a.v + b.v}; }
+    friend OneLane operator- (OneLane a, OneLane b) noexcept { return {a.v - b.v}; }
+    friend OneLane operator* (OneLane a, OneLane b) noexcept { return {a.v * b.v}; }
+
+    static OneLane truncateToStep (OneLane x, OneLane reciprocal, OneLane step) noexcept
+    {
+        return {ProgramCore::truncateToStep (x.v, {step.v, reciprocal.v})};
+    }
+    static double truncateToStep (double x, const ProgramCore::NodeScale& scale) noexcept
+    {
+        return ProgramCore::truncateToStep (x, scale);
+    }
+};
 } // namespace sv::dsp
