@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(SV_X86_KERNELS)
-#include <smmintrin.h>
-#endif
-
 namespace sv::dsp
 {
 namespace
@@ -197,7 +193,7 @@ void ECore::process (const float* in, float* outL, float* outR, int n)
         [&]<Storage storage, bool wide>()
         {
             if constexpr (wide)
-                runSse41<storage> (in, outL, outR, n);
+                runAvx2<storage> (in, outL, outR, n);
             else
                 run<storage> (in, outL, outR, n);
         });
@@ -205,6 +201,7 @@ void ECore::process (const float* in, float* outL, float* outR, int n)
 
 } // namespace sv::dsp
 
-// The block pass, once per quantiser.
+// The block pass, once per instruction set.
 #define SV_CORE_PASS "dsp/ECoreRun.inl"
+#define SV_CORE_LANES
 #include "dsp/CorePasses.inc"

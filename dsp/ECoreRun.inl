@@ -1,4 +1,5 @@
-// The body of ECore's block pass, compiled once per quantiser through dsp/CorePasses.inc.
+// The body of ECore's block pass, written once over the cores' lane types and compiled once per
+// instruction set through dsp/CorePasses.inc.
 
 template <ECore::Storage storage> void ECore::SV_RUN (const float* in, float* outL, float* outR, int n)
 {
@@ -6,412 +7,358 @@ template <ECore::Storage storage> void ECore::SV_RUN (const float* in, float* ou
     using gen::e::movingTaps;
     using gen::e::staticReadDelay;
     using gen::e::staticReadGain;
+    using V = SV_LANES;
+    // The rounding rules other than truncation quantise one node at a time: the whole pass then
+    // runs one lane wide.
+    constexpr bool inLanes = storage != Storage::rounded;
 
     const std::array<NodeScale, nodeCount> scales = nodeScale;
-    const auto put = [this, &scales] (double v, int node) -> double
+    // A value stored at a node, each lane with its own node's reciprocal step and step.
+    const auto put = [this]<class L> (L v, L reciprocal, L step, int node) -> L
     {
         if constexpr (storage == Storage::truncated)
-            return SV_TRUNCATE (v, scales[(size_t)node]);
+            return L::truncateToStep (v, reciprocal, step);
         else if constexpr (storage == Storage::rounded)
-            return quantise (v, node);
+        {
+            static_assert (L::width == 1);
+            return L::fill (quantise (v.lane (0), node));
+        }
         else
             return v;
+    };
+    // The lanes of the type of like from f (0), f (1), ...
+    const auto across = [] (auto like, auto f)
+    {
+        using L = decltype (like);
+        if constexpr (L::width == 1)
+            return L::set (f (0));
+        else
+            return L::set (f (0), f (1), f (2), f (3));
+    };
+    // body (like, s) for s from begin to end, like a V for a group of V::width samples from s on and a
+    // OneLane for each of the last ones.
+    const auto forRange = [] (int begin, int end, auto&& body)
+    {
+        int s = begin;
+        if constexpr (inLanes)
+            for (; s + V::width <= end; s += V::width)
+                body (V::zero(), s);
+        for (; s < end; ++s)
+            body (OneLane::zero(), s);
+    };
+    // Lanes ring[(pos + k) & mask] of a ring of doubles, and the same for a store.
+    const auto loadDoubles = [across] (auto like, const double* ring, std::uint32_t mask, std::uint32_t pos)
+    {
+        using L = decltype (like);
+        const std::uint32_t i = pos & mask;
+        if (i + (std::uint32_t)L::width - 1u <= mask)
+            return L::load (ring + i);
+        return across (like, [&] (int k) { return ring[(pos + (std::uint32_t)k) & mask]; });
+    };
+    const auto storeDoubles = [] (auto value, double* ring, std::uint32_t mask, std::uint32_t pos)
+    {
+        constexpr int width = decltype (value)::width;
+        const std::uint32_t i = pos & mask;
+        if (i + (std::uint32_t)width - 1u <= mask)
+            return value.store (ring + i);
+        double lanes[width];
+        value.store (lanes);
+        for (int k = 0; k < width; ++k)
+            ring[(pos + (std::uint32_t)k) & mask] = lanes[k];
     };
 
     const auto a = (std::uint32_t)advance;
     float* const inputs = inputLine.data();
-    float* const d1 = diffuser1.data();
-    float* const d2 = diffuser2.data();
-    float* const d3 = diffuser3.data();
     float* const lines[3] = {loopLine[0].data(), loopLine[1].data(), loopLine[2].data()};
-    const auto input = [inputs, a] (std::uint32_t h, std::uint32_t delay) -> double
-    { return inputs[(h - (delay - a)) & 2047u]; };
+    const auto input = [inputs, a] (auto like, std::uint32_t h, std::uint32_t delay)
+    { return decltype (like)::loadRing (inputs, 2047u, h - (delay - a)); };
 
-    // Each chunk runs in passes over its samples (input and diffusers, loops, moving taps and
-    // outputs), so that the independent work of neighbouring samples overlaps; every later
-    // read reaches further back than a chunk.
+    // Each chunk runs in passes over its samples: input and diffusers, the loops' feed-forward
+    // parts, the loops, the moving taps and the outputs. Every pass but the loops' and the
+    // smoothers' recurrences has independent neighbouring samples (each later read reaches further
+    // back than a group of lanes), so it runs a group of samples to a register; the loops run one
+    // loop to a lane.
     constexpr int chunk = 128;
+    constexpr int tapStride = 12; // the nine taps' phases of one sample, in whole groups of lanes
     double diffused[chunk];
+    double loopFeed[3][chunk];
+    double staticFeed[3][chunk];
     double staticSums[chunk];
+    double prevSums[chunk + 1];
     double tapSumR[chunk];
     double tapSumL[chunk];
+    double modR[chunk];
+    double modL[chunk];
+    double rights[chunk + 1];
+    double lefts[chunk + 1];
+    double phases[(chunk + 1) * tapStride];
 
     for (int start = 0; start < n; start += chunk)
     {
         const int count = std::min (chunk, n - start);
         const auto first = (std::uint32_t)writePos;
 
-        for (int s = 0; s < count; ++s)
-        {
-            const auto h = (first + (std::uint32_t)s) & 4095u;
-            inputs[h & 2047u] = in[start + s];
-            const double s0 = input (h, 64);
+        // The chunk's input first: with the largest advance the main read is the current sample.
+        forRange (0, count,
+                  [&] (auto like, int s)
+                  { decltype (like)::loadFloats (in + start + s).storeRing (inputs, 2047u, first + (std::uint32_t)s); });
 
-            const double r1 = d1[(h - 46u) & 63u];
-            const double v1 = s0 + diffCoeff1 * r1;
-            d1[h & 63u] = (float)put (v1, 0);
-            diffused[s] = r1 - diffCoeff1 * v1;
-        }
-        // Each diffuser reads its own memory further back than it writes, so it runs as a pass of its own.
-        for (int s = 0; s < count; ++s)
+        // Each diffuser reads its own memory further back (46, 146, 392) than a group of lanes.
+        const auto diffuse = [&] (float* memory, std::uint32_t mask, std::uint32_t delay, double coeff, int node,
+                                  auto source)
         {
-            const auto h = (first + (std::uint32_t)s) & 4095u;
-            const double r2 = d2[(h - 146u) & 255u];
-            const double v2 = diffused[s] + diffCoeff2 * r2;
-            d2[h & 255u] = (float)put (v2, 1);
-            diffused[s] = r2 - diffCoeff2 * v2;
-        }
-        for (int s = 0; s < count; ++s)
-        {
-            const auto h = (first + (std::uint32_t)s) & 4095u;
-            const double r3 = d3[(h - 392u) & 511u];
-            const double v3 = diffused[s] + diffCoeff3 * r3;
-            d3[h & 511u] = (float)put (v3, 2);
-            diffused[s] = r3 - diffCoeff3 * v3;
-        }
+            const NodeScale scale = scales[(size_t)node];
+            forRange (0, count,
+                      [&] (auto like, int s)
+                      {
+                          using L = decltype (like);
+                          const auto h = first + (std::uint32_t)s;
+                          const L r = L::loadRing (memory, mask, h - delay);
+                          const L v = source (like, s, h) + L::fill (coeff) * r;
+                          put (v, L::fill (scale.reciprocal), L::fill (scale.step), node).storeRing (memory, mask, h);
+                          (r - L::fill (coeff) * v).store (diffused + s);
+                      });
+        };
+        const auto fromDiffused = [&] (auto like, int s, std::uint32_t) { return decltype (like)::load (diffused + s); };
+        diffuse (diffuser1.data(), 63u, 46u, diffCoeff1, 0,
+                 [&] (auto like, int, std::uint32_t h) { return input (like, h, 64u); });
+        diffuse (diffuser2.data(), 255u, 146u, diffCoeff2, 1, fromDiffused);
+        diffuse (diffuser3.data(), 511u, 392u, diffCoeff3, 2, fromDiffused);
 
-        // The loops are independent of each other: one pass each, with its states held locally.
-        std::fill (staticSums, staticSums + count, 0.0);
-        const auto runLoop = [&] (size_t i)
+        // The loops' filters on their line reads, and the static reads' filters, up to their
+        // recursive terms: the loops read further back than a chunk.
+        for (size_t i = 0; i < 3; ++i)
         {
-            float* const line = lines[i];
-            const LoopFilter f = loopFilter[i];
-            LoopCascade c = loopCascade[i];
-            FilterState state = loopState[i];
-            FilterState st = staticState[i];
-            const int node = 3 + (int)i;
+            const float* const line = lines[i];
+            const LoopFilter& f = loopFilter[i];
+            const double k0 = storage == Storage::exact ? f.n0 : loopCascade[i].c0;
+            const double k1 = storage == Storage::exact ? f.n1 : loopCascade[i].c1;
             const auto length = (std::uint32_t)loopLength[i];
-            const auto readDelay = (std::uint32_t)staticReadDelay[i];
-            const double readGain = staticReadGain[i];
+            const auto read = (std::uint32_t)staticReadDelay[i];
+            forRange (0, count,
+                      [&] (auto like, int s)
+                      {
+                          using L = decltype (like);
+                          const auto h = first + (std::uint32_t)s;
+                          (L::fill (k0) * L::loadRing (line, 4095u, h - length) +
+                           L::fill (k1) * L::loadRing (line, 4095u, h - length - 1u))
+                              .store (loopFeed[i] + s);
+                          (L::fill (f.n0) * L::loadRing (line, 4095u, h - read) +
+                           L::fill (f.n1) * L::loadRing (line, 4095u, h - read - 1u))
+                              .store (staticFeed[i] + s);
+                      });
+        }
+
+        // The loops' recurrences, loop i in lane i - firstLoop (the last loop fills any lanes left).
+        std::fill (staticSums, staticSums + count, 0.0);
+        const auto recur = [&] (auto like, int firstLoop)
+        {
+            using L = decltype (like);
+            const auto loopOf = [firstLoop] (int k) { return (size_t)std::min (firstLoop + k, 2); };
+            const auto each = [&] (auto value) { return across (like, [&] (int k) { return value (loopOf (k)); }); };
+            const L fa = each ([this] (size_t i) { return loopFilter[i].a; });
+            const L fb = each ([this] (size_t i) { return loopFilter[i].b; });
+            const L cp = each ([this] (size_t i) { return loopCascade[i].p; });
+            const L cu = each ([this] (size_t i) { return loopCascade[i].u; });
+            const L rest = each ([this] (size_t i) { return 1.0 - loopCascade[i].u; });
+            const L reciprocal = each ([&] (size_t i) { return scales[3 + i].reciprocal; });
+            const L step = each ([&] (size_t i) { return scales[3 + i].step; });
+            const L readGain = each ([] (size_t i) { return staticReadGain[i]; });
+            L w = each ([this] (size_t i) { return loopCascade[i].y1state; });
+            L y1 = each ([this] (size_t i) { return loopState[i].y1; });
+            L y2 = each ([this] (size_t i) { return loopState[i].y2; });
+            L z1 = each ([this] (size_t i) { return staticState[i].y1; });
+            L z2 = each ([this] (size_t i) { return staticState[i].y2; });
+            float* const dst[4] = {lines[loopOf (0)], lines[loopOf (1)], lines[loopOf (2)], lines[loopOf (3)]};
+            const int node = 3 + firstLoop;
+            const int inUse = std::min (L::width, 3 - firstLoop);
 
             for (int s = 0; s < count; ++s)
             {
-                const auto h = (first + (std::uint32_t)s) & 4095u;
-                const auto back = h - length;
-                const double x0 = line[back & 4095u];
-                const double x1 = line[(back - 1u) & 4095u];
-                double l;
+                const L x = each ([&] (size_t i) { return loopFeed[i][s]; });
+                L l;
                 if constexpr (storage == Storage::exact)
                 {
-                    l = f.n0 * x0 + f.n1 * x1 + f.a * state.y1 + f.b * state.y2;
+                    l = x + fa * y1 + fb * y2;
                 }
                 else
                 {
-                    const double w = put (c.c0 * x0 + c.c1 * x1 + c.p * c.y1state, node);
-                    c.y1state = w;
-                    l = put ((1.0 - c.u) * w + c.u * state.y1, node);
+                    w = put (x + cp * w, reciprocal, step, node);
+                    l = put (rest * w + cu * y1, reciprocal, step, node);
                 }
-                state.y2 = state.y1;
-                state.y1 = l;
+                y2 = y1;
+                y1 = l;
 
-                const auto at = h - readDelay;
-                const double z0 = line[at & 4095u];
-                const double z1 = line[(at - 1u) & 4095u];
-                const double sr = f.n0 * z0 + f.n1 * z1 + f.a * st.y1 + f.b * st.y2;
-                st.y2 = st.y1;
-                st.y1 = sr;
-                staticSums[s] += sr * readGain;
+                const L sr = each ([&] (size_t i) { return staticFeed[i][s]; }) + fa * z1 + fb * z2;
+                z2 = z1;
+                z1 = sr;
+                double weighted[L::width];
+                (sr * readGain).store (weighted);
+                for (int k = 0; k < inUse; ++k)
+                    staticSums[s] += weighted[k];
 
-                line[h & 4095u] = (float)put (diffused[s] - l, node);
+                put (L::fill (diffused[s]) - l, reciprocal, step, node)
+                    .scatterFloats (dst, (first + (std::uint32_t)s) & 4095u);
             }
-            loopCascade[i].y1state = c.y1state;
-            loopState[i] = state;
-            staticState[i] = st;
+            for (int k = 0; k < inUse; ++k)
+            {
+                const size_t i = loopOf (k);
+                loopCascade[i].y1state = w.lane (k);
+                loopState[i] = {y1.lane (k), y2.lane (k)};
+                staticState[i] = {z1.lane (k), z2.lane (k)};
+            }
         };
-#if defined(SV_SSE2)
-        // Loops 0 and 1 as the two lanes of one pass.
-        if constexpr (storage != Storage::rounded)
+        if constexpr (inLanes && V::width >= 3)
+            recur (V::zero(), 0);
+        else
+            for (int i = 0; i < 3; ++i)
+                recur (OneLane::zero(), i);
+
+        if (tapsRunning)
         {
-            const auto lanes = [] (double a, double b) { return _mm_setr_pd (a, b); };
-            const auto split = [] (__m128d v, double& a, double& b)
+            // The taps' phases at the start of each sample and after the chunk, without the wrap
+            // at 1: it comes once a cycle, and a tap whose phase reached 1 takes it from the start.
+            const auto advancePhases = [&] (auto like, int firstTap)
             {
-                _mm_storel_pd (&a, v);
-                _mm_storeh_pd (&b, v);
-            };
-            const LoopFilter& f0 = loopFilter[0];
-            const LoopFilter& f1 = loopFilter[1];
-            const LoopCascade& k0 = loopCascade[0];
-            const LoopCascade& k1 = loopCascade[1];
-            const __m128d n0 = lanes (f0.n0, f1.n0), n1 = lanes (f0.n1, f1.n1);
-            const __m128d fa = lanes (f0.a, f1.a), fb = lanes (f0.b, f1.b);
-            const __m128d c0 = lanes (k0.c0, k1.c0), c1 = lanes (k0.c1, k1.c1), cp = lanes (k0.p, k1.p);
-            const __m128d cu = lanes (k0.u, k1.u), rest = lanes (1.0 - k0.u, 1.0 - k1.u);
-            const __m128d reciprocal = lanes (scales[3].reciprocal, scales[4].reciprocal);
-            const __m128d step = lanes (scales[3].step, scales[4].step);
-            const __m128d readGain = lanes (staticReadGain[0], staticReadGain[1]);
-            __m128d w1 = lanes (k0.y1state, k1.y1state);
-            __m128d y1 = lanes (loopState[0].y1, loopState[1].y1), y2 = lanes (loopState[0].y2, loopState[1].y2);
-            __m128d z1 = lanes (staticState[0].y1, staticState[1].y1);
-            __m128d z2 = lanes (staticState[0].y2, staticState[1].y2);
-            float* const line0 = lines[0];
-            float* const line1 = lines[1];
-            const auto length0 = (std::uint32_t)loopLength[0], length1 = (std::uint32_t)loopLength[1];
-            const auto read0 = (std::uint32_t)staticReadDelay[0], read1 = (std::uint32_t)staticReadDelay[1];
-
-            // Loop 2 in the same pass, so that its chain overlaps the pair's.
-            float* const line2 = lines[2];
-            const LoopFilter g = loopFilter[2];
-            LoopCascade k2 = loopCascade[2];
-            FilterState state2 = loopState[2];
-            FilterState static2 = staticState[2];
-            const auto length2 = (std::uint32_t)loopLength[2];
-            const auto read2 = (std::uint32_t)staticReadDelay[2];
-            const double readGain2 = staticReadGain[2];
-
-            if constexpr (storage == Storage::truncated)
-            {
-                // Skewed by one sample: step s runs the shelves of sample s and the rest of sample
-                // s - 1, which are independent of each other.
-                for (int s = 0; s <= count; ++s)
-                {
-                    if (s > 0)
-                    {
-                        const int j = s - 1;
-                        const auto h = (first + (std::uint32_t)j) & 4095u;
-                        const double l2 = put ((1.0 - k2.u) * k2.y1state + k2.u * state2.y1, 5);
-                        state2.y2 = state2.y1;
-                        state2.y1 = l2;
-                        const auto at = h - read2;
-                        const double zs0 = line2[at & 4095u];
-                        const double zs1 = line2[(at - 1u) & 4095u];
-                        const double sr2 = g.n0 * zs0 + g.n1 * zs1 + g.a * static2.y1 + g.b * static2.y2;
-                        static2.y2 = static2.y1;
-                        static2.y1 = sr2;
-                        line2[h & 4095u] = (float)put (diffused[j] - l2, 5);
-
-                        const __m128d l =
-                            SV_TRUNCATE2 (_mm_add_pd (_mm_mul_pd (rest, w1), _mm_mul_pd (cu, y1)), reciprocal, step);
-                        y2 = y1;
-                        y1 = l;
-                        const __m128d q0 = lanes (line0[(h - read0) & 4095u], line1[(h - read1) & 4095u]);
-                        const __m128d q1 = lanes (line0[(h - read0 - 1u) & 4095u], line1[(h - read1 - 1u) & 4095u]);
-                        const __m128d sr = _mm_add_pd (
-                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (n0, q0), _mm_mul_pd (n1, q1)), _mm_mul_pd (fa, z1)),
-                            _mm_mul_pd (fb, z2));
-                        z2 = z1;
-                        z1 = sr;
-                        const __m128d weighted = _mm_mul_pd (sr, readGain);
-                        staticSums[j] =
-                            ((0.0 + _mm_cvtsd_f64 (weighted)) + _mm_cvtsd_f64 (_mm_unpackhi_pd (weighted, weighted))) +
-                            sr2 * readGain2;
-                        const __m128d v = SV_TRUNCATE2 (_mm_sub_pd (_mm_set1_pd (diffused[j]), l), reciprocal, step);
-                        line0[h & 4095u] = (float)_mm_cvtsd_f64 (v);
-                        line1[h & 4095u] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
-                    }
-                    if (s < count)
-                    {
-                        const auto h = (first + (std::uint32_t)s) & 4095u;
-                        const auto back = h - length2;
-                        const double xs0 = line2[back & 4095u];
-                        const double xs1 = line2[(back - 1u) & 4095u];
-                        k2.y1state = put (k2.c0 * xs0 + k2.c1 * xs1 + k2.p * k2.y1state, 5);
-                        const __m128d x0 = lanes (line0[(h - length0) & 4095u], line1[(h - length1) & 4095u]);
-                        const __m128d x1 = lanes (line0[(h - length0 - 1u) & 4095u], line1[(h - length1 - 1u) & 4095u]);
-                        w1 = SV_TRUNCATE2 (
-                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0, x0), _mm_mul_pd (c1, x1)), _mm_mul_pd (cp, w1)),
-                            reciprocal, step);
-                    }
-                }
-            }
-            else
-            {
+                using L = decltype (like);
+                const auto tapOf = [firstTap] (int k) { return (size_t)std::min (firstTap + k, 8); };
+                L p = across (like, [&] (int k) { return tapPhase[tapOf (k)]; });
+                const L step = across (like, [&] (int k) { return tapStep[tapOf (k)]; });
                 for (int s = 0; s < count; ++s)
                 {
-                    const auto h = (first + (std::uint32_t)s) & 4095u;
-                    const auto back = h - length2;
-                    const double xs0 = line2[back & 4095u];
-                    const double xs1 = line2[(back - 1u) & 4095u];
-                    double l2;
-                    if constexpr (storage == Storage::exact)
-                    {
-                        l2 = g.n0 * xs0 + g.n1 * xs1 + g.a * state2.y1 + g.b * state2.y2;
-                    }
-                    else
-                    {
-                        const double w = put (k2.c0 * xs0 + k2.c1 * xs1 + k2.p * k2.y1state, 5);
-                        k2.y1state = w;
-                        l2 = put ((1.0 - k2.u) * w + k2.u * state2.y1, 5);
-                    }
-                    state2.y2 = state2.y1;
-                    state2.y1 = l2;
-                    const auto at = h - read2;
-                    const double zs0 = line2[at & 4095u];
-                    const double zs1 = line2[(at - 1u) & 4095u];
-                    const double sr2 = g.n0 * zs0 + g.n1 * zs1 + g.a * static2.y1 + g.b * static2.y2;
-                    static2.y2 = static2.y1;
-                    static2.y1 = sr2;
-                    line2[h & 4095u] = (float)put (diffused[s] - l2, 5);
-
-                    const __m128d x0 = lanes (line0[(h - length0) & 4095u], line1[(h - length1) & 4095u]);
-                    const __m128d x1 = lanes (line0[(h - length0 - 1u) & 4095u], line1[(h - length1 - 1u) & 4095u]);
-                    __m128d l;
-                    if constexpr (storage == Storage::exact)
-                    {
-                        l = _mm_add_pd (
-                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (n0, x0), _mm_mul_pd (n1, x1)), _mm_mul_pd (fa, y1)),
-                            _mm_mul_pd (fb, y2));
-                    }
-                    else
-                    {
-                        w1 = SV_TRUNCATE2 (
-                            _mm_add_pd (_mm_add_pd (_mm_mul_pd (c0, x0), _mm_mul_pd (c1, x1)), _mm_mul_pd (cp, w1)),
-                            reciprocal, step);
-                        l = SV_TRUNCATE2 (_mm_add_pd (_mm_mul_pd (rest, w1), _mm_mul_pd (cu, y1)), reciprocal, step);
-                    }
-                    y2 = y1;
-                    y1 = l;
-
-                    const __m128d q0 = lanes (line0[(h - read0) & 4095u], line1[(h - read1) & 4095u]);
-                    const __m128d q1 = lanes (line0[(h - read0 - 1u) & 4095u], line1[(h - read1 - 1u) & 4095u]);
-                    const __m128d sr = _mm_add_pd (
-                        _mm_add_pd (_mm_add_pd (_mm_mul_pd (n0, q0), _mm_mul_pd (n1, q1)), _mm_mul_pd (fa, z1)),
-                        _mm_mul_pd (fb, z2));
-                    z2 = z1;
-                    z1 = sr;
-                    const __m128d weighted = _mm_mul_pd (sr, readGain);
-                    staticSums[s] =
-                        ((0.0 + _mm_cvtsd_f64 (weighted)) + _mm_cvtsd_f64 (_mm_unpackhi_pd (weighted, weighted))) +
-                        sr2 * readGain2;
-
-                    __m128d v = _mm_sub_pd (_mm_set1_pd (diffused[s]), l);
-                    if constexpr (storage == Storage::truncated)
-                        v = SV_TRUNCATE2 (v, reciprocal, step);
-                    line0[h & 4095u] = (float)_mm_cvtsd_f64 (v);
-                    line1[h & 4095u] = (float)_mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+                    p.store (phases + s * tapStride + firstTap);
+                    p = p + step;
                 }
-            }
-            if constexpr (storage != Storage::exact)
-                split (w1, loopCascade[0].y1state, loopCascade[1].y1state);
-            split (y1, loopState[0].y1, loopState[1].y1);
-            split (y2, loopState[0].y2, loopState[1].y2);
-            split (z1, staticState[0].y1, staticState[1].y1);
-            split (z2, staticState[0].y2, staticState[1].y2);
-            loopCascade[2].y1state = k2.y1state;
-            loopState[2] = state2;
-            staticState[2] = static2;
-        }
-        else
-#endif
-        {
-            for (size_t i = 0; i < 3; ++i)
-                runLoop (i);
-        }
+                p.store (phases + count * tapStride + firstTap);
+            };
+            for (int t = 0; t < (int)movingTaps.size(); t += V::width)
+                advancePhases (V::zero(), t);
 
-        // The moving taps, one pass each, summed per sample in the taps' order.
-#if defined(SV_SSE2)
-        // All nine taps in one pass, their phases and delays two at a time.
-        if (tapsRunning && storage != Storage::rounded)
-        {
-            constexpr size_t pairs = (movingTaps.size() + 1) / 2;
-            __m128d phase[pairs], step[pairs], centre[pairs];
-            std::int32_t pos[pairs * 2] = {};
-            for (size_t k = 0; k < pairs; ++k)
-            {
-                const size_t t0 = 2 * k, t1 = 2 * k + 1;
-                const bool second = t1 < movingTaps.size();
-                phase[k] = _mm_setr_pd (tapPhase[t0], second ? tapPhase[t1] : 0.0);
-                step[k] = _mm_setr_pd (tapStep[t0], second ? tapStep[t1] : 0.0);
-                centre[k] = _mm_setr_pd ((double)movingTaps[t0].centre, second ? (double)movingTaps[t1].centre : 0.0);
-                pos[t0] = tapPos[t0];
-                if (second)
-                    pos[t1] = tapPos[t1];
-            }
-            const __m128d one = _mm_set1_pd (1.0);
-            const __m128d half = _mm_set1_pd (0.5);
-            const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffff));
-            const __m128d bias = _mm_set1_pd (4503599627370496.0);
-            for (int s = 0; s < count; ++s)
-            {
-                const auto h = (first + (std::uint32_t)s) & 4095u;
-                double sumR = 0.0, sumL = 0.0;
-#pragma GCC unroll 9
-                for (size_t t = 0; t < movingTaps.size(); ++t)
-                {
-                    const auto& tap = movingTaps[t];
-                    const float* const line = lines[tap.line];
-                    const auto at = h - (std::uint32_t)pos[t];
-                    const double right = line[at & 4095u];
-                    const double left = tap.pair ? (double)line[(at - 1u) & 4095u] : right;
-                    sumR += right * tap.gainRight;
-                    sumL += left * tap.gainLeft;
-                }
-                tapSumR[s] = sumR;
-                tapSumL[s] = sumL;
-#pragma GCC unroll 5
-                for (size_t k = 0; k < pairs; ++k)
-                {
-                    __m128d p = _mm_add_pd (phase[k], step[k]);
-                    p = _mm_sub_pd (p, _mm_and_pd (_mm_cmpge_pd (p, one), one));
-                    phase[k] = p;
-                    const __m128d tri =
-                        _mm_sub_pd (_mm_mul_pd (_mm_set1_pd (4.0), _mm_and_pd (_mm_sub_pd (p, half), absMask)), one);
-                    const __m128d d = _mm_add_pd (centre[k], _mm_mul_pd (_mm_set1_pd (32.0), tri));
-                    const __m128i q = _mm_cvttpd_epi32 (_mm_sub_pd (_mm_add_pd (d, bias), bias));
-                    pos[2 * k] = _mm_cvtsi128_si32 (q);
-                    pos[2 * k + 1] = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (q, 1));
-                }
-            }
-            for (size_t t = 0; t < movingTaps.size(); ++t)
-            {
-                const __m128d p = phase[t / 2];
-                tapPhase[t] = t % 2 == 0 ? _mm_cvtsd_f64 (p) : _mm_cvtsd_f64 (_mm_unpackhi_pd (p, p));
-                tapPos[t] = pos[t];
-            }
-        }
-        else
-#endif
-            if (tapsRunning)
-        {
             std::fill (tapSumR, tapSumR + count, 0.0);
             std::fill (tapSumL, tapSumL + count, 0.0);
             for (size_t t = 0; t < movingTaps.size(); ++t)
             {
                 const auto& tap = movingTaps[t];
-                const float* const line = lines[tap.line];
-                double phase = tapPhase[t];
-                const double step = tapStep[t];
-                std::int32_t pos = tapPos[t];
-                for (int s = 0; s < count; ++s)
+                const auto phase = [&] (int s) -> double& { return phases[(size_t)s * tapStride + t]; };
+                const bool wrapped = phase (count) >= 1.0;
+                if (wrapped)
                 {
-                    const auto h = (first + (std::uint32_t)s) & 4095u;
-                    const auto at = h - (std::uint32_t)pos;
-                    const double right = line[at & 4095u];
-                    const double left = tap.pair ? (double)line[(at - 1u) & 4095u] : right;
-                    tapSumR[s] += right * tap.gainRight;
-                    tapSumL[s] += left * tap.gainLeft;
-
-                    phase = phase + step;
-                    if (phase >= 1.0)
-                        phase -= 1.0;
-                    pos = tapDelay (tap.centre, phase);
+                    double p = tapPhase[t];
+                    for (int s = 0; s <= count; ++s)
+                    {
+                        phase (s) = p;
+                        p = p + tapStep[t];
+                        if (p >= 1.0)
+                            p -= 1.0;
+                    }
                 }
-                tapPhase[t] = phase;
-                tapPos[t] = pos;
-            }
-        }
+                const auto delayAt = [&] (int s) { return tapDelay (tap.centre, phase (s)); };
 
-        for (int s = 0; s < count; ++s)
-        {
-            const auto h = (first + (std::uint32_t)s) & 4095u;
-            if (tapsRunning)
+                // One delay over samples begin to end: the tap reads a run of its line.
+                const float* const line = lines[tap.line];
+                const auto addTap = [&] (std::int32_t delay, int begin, int end)
+                {
+                    forRange (begin, end,
+                              [&] (auto like, int s)
+                              {
+                                  using L = decltype (like);
+                                  const auto at = first + (std::uint32_t)s - (std::uint32_t)delay;
+                                  const L right = L::loadRing (line, 4095u, at);
+                                  const L left = tap.pair ? L::loadRing (line, 4095u, at - 1u) : right;
+                                  (L::load (tapSumR + s) + right * L::fill (tap.gainRight)).store (tapSumR + s);
+                                  (L::load (tapSumL + s) + left * L::fill (tap.gainLeft)).store (tapSumL + s);
+                              });
+                };
+                // Between a wrap and a crossing of 0.5 the phase rises and the delay moves one way
+                // (every operation of tapDelay is monotonic), so a run ends at the first sample
+                // with another delay, found by bisection.
+                const auto addRuns = [&] (int begin, int end)
+                {
+                    while (begin < end)
+                    {
+                        const std::int32_t delay = delayAt (begin);
+                        int next = end;
+                        if (delayAt (end - 1) != delay)
+                        {
+                            int lo = begin + 1, hi = end - 1;
+                            while (lo < hi)
+                            {
+                                const int mid = (lo + hi) / 2;
+                                if (delayAt (mid) != delay)
+                                    hi = mid;
+                                else
+                                    lo = mid + 1;
+                            }
+                            next = lo;
+                        }
+                        addTap (delay, begin, next);
+                        begin = next;
+                    }
+                };
+                if (!wrapped && (phase (0) < 0.5) == (phase (count - 1) < 0.5))
+                {
+                    addRuns (0, count);
+                }
+                else
+                {
+                    int begin = 0;
+                    for (int s = 1; s < count; ++s)
+                        if (phase (s) < phase (s - 1) || (phase (s) < 0.5) != (phase (s - 1) < 0.5))
+                        {
+                            addRuns (begin, s);
+                            begin = s;
+                        }
+                    addRuns (begin, count);
+                }
+                tapPhase[t] = phase (count);
+                tapPos[t] = delayAt (count);
+            }
+
+            for (int s = 0; s < count; ++s)
             {
                 modOut[0] = 0.9299999999999999 * tapSumR[s] + 0.07 * modOut[0];
                 modOut[1] = 0.9299999999999999 * tapSumL[s] + 0.07 * modOut[1];
+                modR[s] = modOut[0];
+                modL[s] = modOut[1];
             }
-
-            const double staticSum = staticSums[s];
-            outDelay[h & 511u] = leftScale * prevSum + modOut[1];
-            prevSum = staticSum;
-
-            const double right = staticSum + modOut[0] + earlyGain[0] * input (h, 64) + earlyGain[1] * input (h, 493) +
-                                 earlyGain[2] * input (h, 782);
-            const double left = outDelay[(h - 314u) & 511u] + earlyGain[3] * input (h, 378) +
-                                earlyGain[4] * input (h, 807) + earlyGain[5] * input (h, 1096);
-
-            outR[start + s] = (float)(0.77 * right + 0.23 * prevOut[0]);
-            outL[start + s] = (float)(0.77 * left + 0.23 * prevOut[1]);
-            prevOut = {right, left};
         }
+        else
+        {
+            std::fill (modR, modR + count, modOut[0]);
+            std::fill (modL, modL + count, modOut[1]);
+        }
+
+        // The outputs before smoothing, then smoothed; the left side's delay reads 314 samples back.
+        prevSums[0] = prevSum;
+        std::copy (staticSums, staticSums + count, prevSums + 1);
+        prevSum = staticSums[count - 1];
+        rights[0] = prevOut[0];
+        lefts[0] = prevOut[1];
+        forRange (0, count,
+                  [&] (auto like, int s)
+                  {
+                      using L = decltype (like);
+                      const auto h = first + (std::uint32_t)s;
+                      storeDoubles (L::fill (leftScale) * L::load (prevSums + s) + L::load (modL + s), outDelay.data(),
+                                    511u, h);
+                      (L::load (staticSums + s) + L::load (modR + s) + L::fill (earlyGain[0]) * input (like, h, 64u) +
+                       L::fill (earlyGain[1]) * input (like, h, 493u) + L::fill (earlyGain[2]) * input (like, h, 782u))
+                          .store (rights + 1 + s);
+                      (loadDoubles (like, outDelay.data(), 511u, h - 314u) +
+                       L::fill (earlyGain[3]) * input (like, h, 378u) + L::fill (earlyGain[4]) * input (like, h, 807u) +
+                       L::fill (earlyGain[5]) * input (like, h, 1096u))
+                          .store (lefts + 1 + s);
+                  });
+        forRange (0, count,
+                  [&] (auto like, int s)
+                  {
+                      using L = decltype (like);
+                      (L::fill (0.77) * L::load (rights + 1 + s) + L::fill (0.23) * L::load (rights + s))
+                          .storeFloats (outR + start + s);
+                      (L::fill (0.77) * L::load (lefts + 1 + s) + L::fill (0.23) * L::load (lefts + s))
+                          .storeFloats (outL + start + s);
+                  });
+        prevOut = {rights[count], lefts[count]};
         writePos = (std::int32_t) ((first + (std::uint32_t)count) & 4095u);
     }
 }

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(SV_X86_KERNELS)
-#include <smmintrin.h>
-#endif
-
 namespace sv::dsp
 {
 namespace
 {
 constexpr double apCoeff = 0.7071067811865475;
 constexpr double diffuserNodeGain = 0.29289321881345254;
-/** Copies of the main line's first samples after its end, so that four neighbouring taps read as one run. */
+/** Copies of the main line's first samples after its end, so that a group of lanes of a tap reads as one run. */
 constexpr std::size_t mainPadding = 3;
 constexpr std::uint32_t apInDelay = 124, apTailDelay = 314, apLeftDelay = 180, apRightDelay = 188;
 constexpr std::array<std::uint32_t, 3> combDelay{1108, 1254, 1386};
@@ -168,7 +164,7 @@ void NCore::process (const float* in, float* outL, float* outR, int n)
         [&]<Storage storage, bool wide>()
         {
             if constexpr (wide)
-                runSse41<storage> (in, outL, outR, n);
+                runAvx2<storage> (in, outL, outR, n);
             else
                 run<storage> (in, outL, outR, n);
         });
@@ -176,6 +172,7 @@ void NCore::process (const float* in, float* outL, float* outR, int n)
 
 } // namespace sv::dsp
 
-// The block pass, once per quantiser.
+// The block pass, once per instruction set.
 #define SV_CORE_PASS "dsp/NCoreRun.inl"
+#define SV_CORE_LANES
 #include "dsp/CorePasses.inc"

@@ -53,8 +53,8 @@ public:
 private:
     /** How run stores: unquantised, with the truncating quantiser, or with another rounding rule. */
     template <Storage storage> void run (const float* in, float* outL, float* outR, int n);
-    /** run with SSE4.1's quantiser, for the wide paths. */
-    template <Storage storage> void runSse41 (const float* in, float* outL, float* outR, int n);
+    /** run in AVX2's lanes, for the wide paths. */
+    template <Storage storage> void runAvx2 (const float* in, float* outL, float* outR, int n);
     void clearTail();
 };
 } // namespace sv::dsp

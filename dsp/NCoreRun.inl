@@ -1,25 +1,47 @@
-// The body of NCore's block pass, compiled once per quantiser through dsp/CorePasses.inc.
+// The body of NCore's block pass, written once over the cores' lane types and compiled once per
+// instruction set through dsp/CorePasses.inc.
 
 template <NCore::Storage storage> void NCore::SV_RUN (const float* in, float* outL, float* outR, int n)
 {
+    using V = SV_LANES;
+    // The rounding rules other than truncation quantise one node at a time: the whole pass then
+    // runs one lane wide.
+    constexpr bool inLanes = storage != Storage::rounded;
+
     const auto a = (std::uint32_t) (lookAhead ? advance : 0);
     const auto b = (std::uint32_t) (lookAhead ? maxLookAhead - advance : 0);
-    constexpr double g = apCoeff;
     const auto taps = (size_t)tapCount;
     const std::array<NodeScale, nodeCount> scales = nodeScale;
-    const auto put = [this, &scales] (double v, int node) -> float
+    // A value stored at a node, as the float its memory holds.
+    const auto put = [this, &scales]<class L> (L v, int node) -> L
     {
         if constexpr (storage == Storage::truncated)
-            return (float)SV_TRUNCATE (v, scales[(size_t)node]);
+        {
+            const NodeScale& scale = scales[(size_t)node];
+            return L::truncateToStep (v, L::fill (scale.reciprocal), L::fill (scale.step)).floats();
+        }
         else if constexpr (storage == Storage::rounded)
-            return (float)quantise (v, node);
+        {
+            static_assert (L::width == 1);
+            return L::fill (quantise (v.lane (0), node)).floats();
+        }
         else
-            return (float)v;
+            return v.floats();
+    };
+    // body (like, s) for s from 0 to count, like a V for a group of V::width samples from s on and a
+    // OneLane for each of the last ones.
+    const auto forRange = [] (int count, auto&& body)
+    {
+        int s = 0;
+        if constexpr (inLanes)
+            for (; s + V::width <= count; s += V::width)
+                body (V::zero(), s);
+        for (; s < count; ++s)
+            body (OneLane::zero(), s);
     };
 
     float* const ring = inputRing.data();
     float* const main = mainLine.data();
-    const auto line = [main] (std::uint32_t p, std::uint32_t delay) -> double { return main[(p - delay) & 16383u]; };
 
     std::array<std::uint32_t, 27> readL{}, readR{};
     for (size_t j = 0; j < taps; ++j)
@@ -31,14 +53,9 @@ template <NCore::Storage storage> void NCore::SV_RUN (const float* in, float* ou
     for (size_t k = 0; k < 6; ++k)
         directRead[k] = (std::uint32_t)directDelay[k] + b;
 
-#if defined(SV_SSE2)
-    const __m128d gLanes = _mm_set1_pd (g);
-    const __m128d sideReciprocal = _mm_setr_pd (scales[1].reciprocal, scales[2].reciprocal);
-    const __m128d sideStep = _mm_setr_pd (scales[1].step, scales[2].step);
-#endif
-
-    // Each chunk runs in passes over its samples (input side, tap sums, all-passes and tail, kernel), so that
-    // the independent work of neighbouring samples overlaps. The direct taps are read in the
+    // Each chunk runs in passes over its samples: input side, tap sums, all-passes, tail, kernel and
+    // outputs. In each, neighbouring samples are independent (every memory is read further back than a
+    // group of lanes), so it runs a group of samples to a register. The direct taps are read in the
     // first pass: the input ring is shorter than a chunk beyond its longest read.
     constexpr int chunk = 128;
     double direct[6][chunk];
@@ -52,121 +69,90 @@ template <NCore::Storage storage> void NCore::SV_RUN (const float* in, float* ou
         const int count = std::min (chunk, n - start);
         const auto first = (std::uint32_t)writePos;
 
-        for (int s = 0; s < count; ++s)
-        {
-            const auto p = (first + (std::uint32_t)s) & 16383u;
-            const float x = in[start + s];
-            ring[p & 511u] = x;
-            for (size_t k = 0; k < 6; ++k)
-                direct[k][s] = directGain[k] * ring[(p - directRead[k]) & 511u];
+        forRange (count,
+                  [&] (auto like, int s)
+                  {
+                      using L = decltype (like);
+                      const auto p = first + (std::uint32_t)s;
+                      const L x = L::loadFloats (in + start + s);
+                      x.storeRing (ring, 511u, p);
+                      for (size_t k = 0; k < 6; ++k)
+                          (L::fill (directGain[k]) * L::loadRing (ring, 511u, p - directRead[k])).store (direct[k] + s);
 
-            const double r = apIn[(p - apInDelay) & 127u];
-            const float v = put ((double)x - g * r, 0);
-            apIn[p & 127u] = v;
-            main[p & 16383u] = (float)(v * g + r);
-        }
+                      const L r = L::loadRing (apIn.data(), 127u, p - apInDelay);
+                      const L v = put (x - L::fill (apCoeff) * r, 0);
+                      v.storeRing (apIn.data(), 127u, p);
+                      (v * L::fill (apCoeff) + r).storeRing (main, 16383u, p);
+                  });
 
-        // The tap sums only read the main line, which the first pass has written: a pass of their own.
-        int i = 0;
-#if defined(SV_SSE2)
+        // The tap sums only read the main line, which the first pass has written.
         std::copy (main, main + mainPadding, main + 16384);
-        for (; i + 4 <= count; i += 4)
-        {
-            const auto p = (first + (std::uint32_t)i) & 16383u;
-            __m128d l01 = _mm_setzero_pd(), l23 = _mm_setzero_pd(), r01 = _mm_setzero_pd(), r23 = _mm_setzero_pd();
-            for (size_t j = 0; j < taps; ++j)
-            {
-                const __m128 vl = _mm_loadu_ps (main + ((p - readL[j]) & 16383u));
-                const __m128 vr = _mm_loadu_ps (main + ((p - readR[j]) & 16383u));
-                const __m128d gl = _mm_set1_pd (tapGainL[j]);
-                const __m128d gr = _mm_set1_pd (tapGainR[j]);
-                l01 = _mm_add_pd (l01, _mm_mul_pd (gl, _mm_cvtps_pd (vl)));
-                l23 = _mm_add_pd (l23, _mm_mul_pd (gl, _mm_cvtps_pd (_mm_movehl_ps (vl, vl))));
-                r01 = _mm_add_pd (r01, _mm_mul_pd (gr, _mm_cvtps_pd (vr)));
-                r23 = _mm_add_pd (r23, _mm_mul_pd (gr, _mm_cvtps_pd (_mm_movehl_ps (vr, vr))));
-            }
-            _mm_storeu_pd (sumsL + i, l01);
-            _mm_storeu_pd (sumsL + i + 2, l23);
-            _mm_storeu_pd (sumsR + i, r01);
-            _mm_storeu_pd (sumsR + i + 2, r23);
-        }
-#endif
-        for (; i < count; ++i)
-        {
-            const auto p = (first + (std::uint32_t)i) & 16383u;
-            double sumL = 0.0, sumR = 0.0;
-            for (size_t j = 0; j < taps; ++j)
-            {
-                sumL += tapGainL[j] * line (p, readL[j]);
-                sumR += tapGainR[j] * line (p, readR[j]);
-            }
-            sumsL[i] = sumL;
-            sumsR[i] = sumR;
-        }
+        forRange (count,
+                  [&] (auto like, int s)
+                  {
+                      using L = decltype (like);
+                      const auto p = first + (std::uint32_t)s;
+                      L sumL = L::zero(), sumR = L::zero();
+                      for (size_t j = 0; j < taps; ++j)
+                      {
+                          sumL = sumL + L::fill (tapGainL[j]) * L::loadFloats (main + ((p - readL[j]) & 16383u));
+                          sumR = sumR + L::fill (tapGainR[j]) * L::loadFloats (main + ((p - readR[j]) & 16383u));
+                      }
+                      sumL.store (sumsL + s);
+                      sumR.store (sumsR + s);
+                  });
 
-        for (int s = 0; s < count; ++s)
+        // Each side's all-pass, which reads its memory 180 and 188 samples back.
+        const auto allpass = [&] (float* memory, std::uint32_t delay, int node, const double* sums, double* side)
         {
-            const auto p = (first + (std::uint32_t)s) & 16383u;
-            double yL, yR;
-#if defined(SV_SSE2)
-            // Left and right as the two lanes of one sum and one all-pass.
-            if constexpr (storage != Storage::rounded)
-            {
-                const __m128d sum = _mm_setr_pd (sumsL[s], sumsR[s]);
-                const __m128d r = _mm_setr_pd (apLeft[(p - apLeftDelay) & 255u], apRight[(p - apRightDelay) & 255u]);
-                __m128d v = _mm_sub_pd (sum, _mm_mul_pd (gLanes, r));
-                if constexpr (storage == Storage::truncated)
-                    v = SV_TRUNCATE2 (v, sideReciprocal, sideStep);
-                const __m128 stored = _mm_cvtpd_ps (v);
-                apLeft[p & 255u] = _mm_cvtss_f32 (stored);
-                apRight[p & 255u] = _mm_cvtss_f32 (_mm_shuffle_ps (stored, stored, 1));
-                const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (stored), gLanes), r);
-                yL = _mm_cvtsd_f64 (y);
-                yR = _mm_cvtsd_f64 (_mm_unpackhi_pd (y, y));
-            }
-            else
-#endif
-            {
-                const double sumL = sumsL[s];
-                const double sumR = sumsR[s];
-                {
-                    const double r = apLeft[(p - apLeftDelay) & 255u];
-                    const float v = put (sumL - g * r, 1);
-                    apLeft[p & 255u] = v;
-                    yL = v * g + r;
-                }
-                {
-                    const double r = apRight[(p - apRightDelay) & 255u];
-                    const float v = put (sumR - g * r, 2);
-                    apRight[p & 255u] = v;
-                    yR = v * g + r;
-                }
-            }
+            forRange (count,
+                      [&] (auto like, int s)
+                      {
+                          using L = decltype (like);
+                          const auto p = first + (std::uint32_t)s;
+                          const L r = L::loadRing (memory, 255u, p - delay);
+                          const L v = put (L::load (sums + s) - L::fill (apCoeff) * r, node);
+                          v.storeRing (memory, 255u, p);
+                          (v * L::fill (apCoeff) + r).store (side + s);
+                      });
+        };
+        allpass (apLeft.data(), apLeftDelay, 1, sumsL, sideL);
+        allpass (apRight.data(), apRightDelay, 2, sumsR, sideR);
 
-            if (tailOn)
-            {
-                const auto q = (std::uint32_t)tailPos;
-                const double r = apTail[(q - apTailDelay) & 511u];
-                const float v = put (line (p, (std::uint32_t)tailFeed - a) - g * r, 0);
-                apTail[q & 511u] = v;
-                const double u = (v * g + r) * tailGain;
-                for (size_t i = 0; i < 3; ++i)
-                {
-                    auto& c = comb[i];
-                    c[q & 2047u] = put (c[(q - combDelay[i]) & 2047u] * combFeedback[i] + u, 3 + (int)i);
-                }
-                double tailL = 0.0, tailR = 0.0;
-                for (size_t k = 0; k < 12; ++k)
-                {
-                    tailL += combTapGain[k] * comb[k / 4][(q - (std::uint32_t)combTapDelay[k]) & 2047u];
-                    tailR += combTapGain[k + 12] * comb[k / 4][(q - (std::uint32_t)combTapDelay[k + 12]) & 2047u];
-                }
-                yL += tailL;
-                yR += tailR;
-                tailPos = (std::int32_t) ((q + 1u) & 2047u);
-            }
-            sideL[s] = yL;
-            sideR[s] = yR;
+        // The tail: its all-pass reads 314 samples back, its combs 1108 and more, and the comb taps
+        // read, 81 samples back or more, what earlier groups wrote.
+        if (tailOn)
+        {
+            const auto tailFirst = (std::uint32_t)tailPos;
+            const auto feed = (std::uint32_t)tailFeed - a;
+            float* const combs[3] = {comb[0].data(), comb[1].data(), comb[2].data()};
+            forRange (count,
+                      [&] (auto like, int s)
+                      {
+                          using L = decltype (like);
+                          const auto p = first + (std::uint32_t)s;
+                          const auto q = tailFirst + (std::uint32_t)s;
+                          const L r = L::loadRing (apTail.data(), 511u, q - apTailDelay);
+                          const L v = put (L::loadRing (main, 16383u, p - feed) - L::fill (apCoeff) * r, 0);
+                          v.storeRing (apTail.data(), 511u, q);
+                          const L u = (v * L::fill (apCoeff) + r) * L::fill (tailGain);
+                          for (size_t i = 0; i < 3; ++i)
+                              put (L::loadRing (combs[i], 2047u, q - combDelay[i]) * L::fill (combFeedback[i]) + u,
+                                   3 + (int)i)
+                                  .storeRing (combs[i], 2047u, q);
+                          L tailL = L::zero(), tailR = L::zero();
+                          for (size_t k = 0; k < 12; ++k)
+                          {
+                              const float* const c = combs[k / 4];
+                              tailL = tailL + L::fill (combTapGain[k]) *
+                                                  L::loadRing (c, 2047u, q - (std::uint32_t)combTapDelay[k]);
+                              tailR = tailR + L::fill (combTapGain[k + 12]) *
+                                                  L::loadRing (c, 2047u, q - (std::uint32_t)combTapDelay[k + 12]);
+                          }
+                          (L::load (sideL + s) + tailL).store (sideL + s);
+                          (L::load (sideR + s) + tailR).store (sideR + s);
+                      });
+            tailPos = (std::int32_t) ((tailFirst + (std::uint32_t)count) & 2047u);
         }
 
         if (lookAhead)
@@ -187,15 +173,21 @@ template <NCore::Storage storage> void NCore::SV_RUN (const float* in, float* ou
             }
             historyPos = (std::int32_t) ((hpFirst + (size_t)count) & 127u);
 
-            SV_APPLY_KERNEL (kernelL.data(), kernelSize, historyL + 128, sideL, count);
-            SV_APPLY_KERNEL (kernelR.data(), kernelSize, historyR + 128, sideR, count);
+            applyKernelOnPath (kernelL.data(), kernelSize, historyL + 128, sideL, count);
+            applyKernelOnPath (kernelR.data(), kernelSize, historyR + 128, sideR, count);
         }
 
-        for (int s = 0; s < count; ++s)
-        {
-            outL[start + s] = (float)(sideL[s] + direct[0][s] + direct[1][s] + direct[2][s]);
-            outR[start + s] = (float)(sideR[s] + direct[3][s] + direct[4][s] + direct[5][s]);
-        }
+        forRange (count,
+                  [&] (auto like, int s)
+                  {
+                      using L = decltype (like);
+                      const auto side = [&] (const double* y, const double* const* d)
+                      { return L::load (y + s) + L::load (d[0] + s) + L::load (d[1] + s) + L::load (d[2] + s); };
+                      const double* const left[3] = {direct[0], direct[1], direct[2]};
+                      const double* const right[3] = {direct[3], direct[4], direct[5]};
+                      side (sideL, left).storeFloats (outL + start + s);
+                      side (sideR, right).storeFloats (outR + start + s);
+                  });
         writePos = (std::int32_t) ((first + (std::uint32_t)count) & 16383u);
     }
 }
