@@ -124,3 +124,21 @@ TEST (CorePaths, SingleSampleBlocksMatchLongBlocks)
         }
     }
 }
+
+TEST (CorePaths, MovingTapsInRunsMatchOneSampleBlocksOverAWholeCycle)
+{
+    // Long blocks read each moving tap in runs of one delay, found by bisection between the wraps of
+    // its phase and its turns at 0.5; blocks of one sample take the delay of every sample. Over the
+    // slowest tap's whole cycle every tap wraps and turns.
+    const auto in = sv::test::noise (100000, 0.5f, 13);
+    for (const bool sixteenBit : {true, false})
+    {
+        const PathCase c{3, sixteenBit, 80.0, 1.0, 1.0, 0.9, 54, true};
+        auto single = makeCore (c.program);
+        auto blocks = makeCore (c.program);
+        setUp (*single, c);
+        setUp (*blocks, c);
+        expectBitIdentical (sv::test::runCoreInBlocks (*single, in, {1}),
+                            sv::test::runCoreInBlocks (*blocks, in, {512, 77, 128}), c.program);
+    }
+}
