@@ -14,7 +14,7 @@ template <ECore::Storage storage> void ECore::SV_RUN (const float* in, float* ou
 
     const std::array<NodeScale, nodeCount> scales = nodeScale;
     // A value stored at a node, each lane with its own node's reciprocal step and step.
-    const auto put = [this]<class L> (L v, L reciprocal, L step, int node) -> L
+    const auto put = [&]<class L> (L v, L reciprocal, L step, int node) -> L
     {
         if constexpr (storage == Storage::truncated)
             return L::truncateToStep (v, reciprocal, step);

@@ -13,7 +13,7 @@ template <NCore::Storage storage> void NCore::SV_RUN (const float* in, float* ou
     const auto taps = (size_t)tapCount;
     const std::array<NodeScale, nodeCount> scales = nodeScale;
     // A value stored at a node, as the float its memory holds.
-    const auto put = [this, &scales]<class L> (L v, int node) -> L
+    const auto put = [&]<class L> (L v, int node) -> L
     {
         if constexpr (storage == Storage::truncated)
         {
