@@ -137,6 +137,8 @@ void DeviceBridge::makeNeutral()
     outPoints.clear();
     outRows.clear();
     outQuads.clear();
+    outRunPoints.clear();
+    outColumns.clear();
     prefetchIn = false;
     prefetchOut = false;
     prepared = false;
@@ -235,6 +237,8 @@ void DeviceBridge::reset()
     inCursor = 0;
     outCursor = 0;
     outFed = {outBase - outHalfTaps - 2, outBase - outHalfTaps - 2};
+    lockState = {};
+    lockBefore = {};
     clipped = false;
 }
 
@@ -343,6 +347,55 @@ void DeviceBridge::buildPointCycles()
             }
         }
     }
+
+    outRunPoints.clear();
+    outColumns.clear();
+#if defined(SV_X86_KERNELS)
+    static_assert (outputModes == 6 && outputLanes == 6, "the AVX-512 output loop holds six modes");
+    if (simd == SimdPath::avx512 && outCycle > 0)
+    {
+        constexpr int size = wide::outputRunPointSize;
+        outRunPoints.assign ((size_t)outCycle * size, 0.0);
+        for (size_t n = 0; n < (size_t)outCycle; ++n)
+        {
+            const double* point = outPoints.data() + n * outPointSize;
+            double* run = outRunPoints.data() + n * size;
+            for (int k = 0; k < outputModes; ++k)
+            {
+                run[2 * k] = point[k];
+                run[2 * k + 1] = point[outLeft + k];
+                run[12 + 2 * k] = point[outputLanes + k];
+                run[12 + 2 * k + 1] = point[outLeft + outputLanes + k];
+            }
+            run[24] = point[outDeltaR];
+            run[25] = point[outDeltaL];
+        }
+
+        // Lanes of eight instants reach at most eight device samples past the first one.
+        const auto stride = (size_t)outCycle + 8;
+        const auto columnsSize = (width * 4 + 2) * stride;
+        if (hostStep <= deviceStep && columnsSize * sizeof (double) <= quadsLimit)
+        {
+            outColumns.assign (columnsSize, 0.0);
+            for (size_t p = 0; p < stride; ++p)
+            {
+                const size_t n = p % (size_t)outCycle;
+                const double* rowR = output.tapPairs.data() + (size_t)outRows[n * outRowsSize] * width * 2;
+                const double* rowL = output.tapPairs.data() + (size_t)outRows[n * outRowsSize + 1] * width * 2;
+                for (size_t q = 0; q < width; ++q)
+                {
+                    outColumns[(q * 4) * stride + p] = rowR[2 * q];
+                    outColumns[(q * 4 + 1) * stride + p] = rowR[2 * q + 1];
+                    outColumns[(q * 4 + 2) * stride + p] = rowL[2 * q];
+                    outColumns[(q * 4 + 3) * stride + p] = rowL[2 * q + 1];
+                }
+                const double* point = outPoints.data() + n * outPointSize;
+                outColumns[width * 4 * stride + p] = point[outDeltaR];
+                outColumns[(width * 4 + 1) * stride + p] = point[outDeltaL];
+            }
+        }
+    }
+#endif
 }
 
 DeviceBridge::OutputStart DeviceBridge::outputStart() const noexcept
@@ -598,6 +651,13 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
 
     condition (c);
     deviceWritten += c;
+#if defined(SV_X86_KERNELS)
+    if (!outRunPoints.empty())
+    {
+        runOutputWide (outL, outR, m);
+        return;
+    }
+#endif
 
     const std::int64_t h = outHalfTaps;
     const std::int64_t maskL = outRingSize[0] - 1;
@@ -721,6 +781,69 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
     outPhase = phase;
     outCursor = cursor;
 }
+
+#if defined(SV_X86_KERNELS)
+void DeviceBridge::runOutputWide (float* outL, float* outR, int m) noexcept
+{
+    alignas (64) std::array<double, 24> decay{};
+    for (int k = 0; k < outputModes; ++k)
+    {
+        decay[(size_t)(2 * k)] = decay[(size_t)(2 * k + 1)] = output.decay.re[(size_t)k];
+        decay[(size_t)(12 + 2 * k)] = decay[(size_t)(12 + 2 * k + 1)] = output.decay.im[(size_t)k];
+    }
+    wide::OutputRun run{};
+    run.ringL = outRing[0].data();
+    run.ringR = outRing[1].data();
+    run.mask = outRingSize[1] - 1;
+    run.halfTaps = outHalfTaps;
+    run.columns = outColumns.empty() ? nullptr : outColumns.data();
+    run.pairs = output.tapPairs.data();
+    run.rows = outRows.data();
+    run.points = outRunPoints.data();
+    run.cycle = outCycle;
+    run.cursor = outCursor;
+    run.decay = decay.data();
+    run.state = lockState.data();
+    run.before = lockBefore.data();
+    run.fed = outFed[1];
+    run.base = outBase;
+    run.phase = outPhase;
+    run.stepWhole = outStepWhole;
+    run.stepRest = outStepRest;
+    run.deviceStep = deviceStep;
+    run.outL = outL;
+    run.outR = outR;
+    run.count = m;
+    wide::outputRunAvx512 (run);
+
+    // The members as the one-channel loop leaves them.
+    if (m > 0)
+    {
+        const auto last = (size_t)(run.cursor == 0 ? outCycle - 1 : run.cursor - 1);
+        const double* point = outPoints.data() + last * outPointSize;
+        for (int k = 0; k < outputModes; ++k)
+        {
+            weightsRight.re[(size_t)k] = point[k];
+            weightsRight.im[(size_t)k] = point[outputLanes + k];
+            weightsLeft.re[(size_t)k] = point[outLeft + k];
+            weightsLeft.im[(size_t)k] = point[outLeft + outputLanes + k];
+        }
+        const bool wrapped = outRows[last * outRowsSize + 2] != 0;
+        const auto& left = wrapped ? lockBefore : lockState;
+        for (int k = 0; k < outputModes; ++k)
+        {
+            outState[1].re[(size_t)k] = lockState[(size_t)(2 * k)];
+            outState[1].im[(size_t)k] = lockState[(size_t)(12 + 2 * k)];
+            outState[0].re[(size_t)k] = left[(size_t)(2 * k + 1)];
+            outState[0].im[(size_t)k] = left[(size_t)(12 + 2 * k + 1)];
+        }
+        outFed = {run.fed - (wrapped ? 1 : 0), run.fed};
+    }
+    outBase = run.base;
+    outPhase = run.phase;
+    outCursor = run.cursor;
+}
+#endif
 
 double DeviceBridge::readOut (int channel, long long index, double frac, const BridgeFilter::Weights& weights)
 {

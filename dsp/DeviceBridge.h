@@ -114,6 +114,8 @@ private:
     void condition (int c) noexcept;
     /** The conditioning FIR of count new values (at most 64), newest first in the history. */
     static void firChunk (const double* fir, const double* newest, int count, double* f) noexcept;
+    /** fromDevice's host-rate loop on the AVX-512 path, both channels at once. */
+    void runOutputWide (float* outL, float* outR, int m) noexcept;
 
     bool prepared = false;
     // deviceStep = inStepWhole * hostStep + inStepRest, hostStep = outStepWhole * deviceStep + outStepRest.
@@ -133,6 +135,14 @@ private:
     /** For the wide kernels, when the output cycle is small: per cycle point both channels'
         near rows interleaved, four values per tap. */
     std::vector<double> outQuads;
+    /** For the AVX-512 output loop: per cycle point both channels' weights, lanes R, L per mode. */
+    std::vector<double> outRunPoints;
+    /** Its near rows by lanes of eight cycle points (see wide::OutputRun), when they fit. */
+    std::vector<double> outColumns;
+    /** That loop's modal states, both channels absorbed together up to outFed[1], and the
+        same one device sample earlier: re (R, L per mode), then im. */
+    alignas (64) std::array<double, 24> lockState{};
+    alignas (64) std::array<double, 24> lockBefore{};
     bool prefetchIn = false;
     bool prefetchOut = false;
 };

@@ -33,3 +33,51 @@ void nearQuadsAvx2 (const NearQuads& in, int width, int count, double* y0, doubl
 void applyKernelAvx2 (const double* kernel, int length, const double* x, double* y, int count) noexcept;
 void applyKernelAvx512 (const double* kernel, int length, const double* x, double* y, int count) noexcept;
 } // namespace sv::dsp::wide
+
+namespace sv::dsp::wide
+{
+/** The output converter's host-rate loop for count host samples, both channels at once, on a
+    tabulated phase cycle. Per host sample: the point's cycle position gives the rows, the
+    left channel's wrap and the weights; both channels' modal states absorb each device sample
+    together (lanes R, L per mode), the left one read from its state one device sample back
+    when the left instant lies in the previous device period. Each value is the one channel's
+    arithmetic: near part a + (b - a) * delta, far part the sum over modes in their order,
+    starting from 0, of Re(w * s). */
+struct OutputRun
+{
+    const double* ringL;
+    const double* ringR;
+    long long mask;
+    long long halfTaps;
+    /** Near rows by lanes of eight consecutive cycle points: for tap q and set s (right row r,
+        right row r + 1, left row r, left row r + 1) the value of point p at
+        columns[(q * 4 + s) * (cycle + 8) + p], p < cycle + 8 (points past the cycle repeat its
+        start); then the right deltas and the left deltas the same way. Or null: then rows r and
+        r + 1 come from pairs (per row, per column the pair of rows r and r + 1). The lanes need
+        one host period to be at most one device period. */
+    const double* columns;
+    const double* pairs;
+    /** Per cycle point: right row, left row, 1 when the left instant wraps. */
+    const int* rows;
+    /** Per cycle point: weights re (R, L per mode, 12), im (12), then delta right, delta left. */
+    const double* points;
+    int cycle;
+    int cursor;
+    /** Decay per mode, R and L lanes alike: re (12), im (12). */
+    const double* decay;
+    /** Lockstep states at device index fed and at fed - 1 (re 12, im 12 each). */
+    double* state;
+    double* before;
+    long long fed;
+    long long base;
+    long long phase;
+    long long stepWhole;
+    long long stepRest;
+    long long deviceStep;
+    float* outL;
+    float* outR;
+    int count;
+};
+inline constexpr int outputRunPointSize = 26;
+void outputRunAvx512 (OutputRun& run) noexcept;
+} // namespace sv::dsp::wide

@@ -32,4 +32,208 @@ void applyKernelAvx512 (const double* kernel, int length, const double* x, doubl
     applyKernelWith<Wide> (kernel, length, x, y, count);
 }
 } // namespace sv::dsp::wide
+namespace sv::dsp::wide
+{
+void outputRunAvx512 (OutputRun& run) noexcept
+{
+    const long long mask = run.mask;
+    const long long h = run.halfTaps;
+    const int width = (int)(2 * h);
+    const double* ringL = run.ringL;
+    const double* ringR = run.ringR;
+    // Modes 0..3 in A, modes 4 and 5 in B (its upper half zero throughout); per mode the right
+    // channel's lane, then the left one's.
+    alignas (64) double padded[4][8] = {};
+    for (int k = 0; k < 4; ++k)
+    {
+        padded[0][k] = run.decay[8 + k];
+        padded[1][k] = run.decay[20 + k];
+        padded[2][k] = run.state[8 + k];
+        padded[3][k] = run.state[20 + k];
+    }
+    const __m512d dReA = _mm512_loadu_pd (run.decay);
+    const __m512d dReB = _mm512_load_pd (padded[0]);
+    const __m512d dImA = _mm512_loadu_pd (run.decay + 12);
+    const __m512d dImB = _mm512_load_pd (padded[1]);
+    __m512d sReA = _mm512_loadu_pd (run.state);
+    __m512d sReB = _mm512_load_pd (padded[2]);
+    __m512d sImA = _mm512_loadu_pd (run.state + 12);
+    __m512d sImB = _mm512_load_pd (padded[3]);
+    for (int k = 0; k < 4; ++k)
+    {
+        padded[2][k] = run.before[8 + k];
+        padded[3][k] = run.before[20 + k];
+    }
+    __m512d pReA = _mm512_loadu_pd (run.before);
+    __m512d pReB = _mm512_load_pd (padded[2]);
+    __m512d pImA = _mm512_loadu_pd (run.before + 12);
+    __m512d pImB = _mm512_load_pd (padded[3]);
+    const __m512i pairIndex = _mm512_set_epi64 (1, 0, 1, 0, 1, 0, 1, 0);
+    const __m512i lowPairs = _mm512_set_epi64 (11, 3, 10, 2, 9, 1, 8, 0);
+    const __m512i highPairs = _mm512_set_epi64 (15, 7, 14, 6, 13, 5, 12, 4);
+    const __mmask8 lowHalf = 0x0f;
+    const long long stride = run.cycle + 8;
+    long long fed = run.fed;
+    long long base = run.base;
+    long long phase = run.phase;
+    int cursor = run.cursor;
+    alignas (64) double terms[16];
+    alignas (64) double nears[16];
+    alignas (64) long long offsetsR[8];
+    alignas (64) long long offsetsL[8];
+    long long bases[8];
+    int cursors[8];
+
+    for (int start = 0; start < run.count; start += 8)
+    {
+        const int count = run.count - start < 8 ? run.count - start : 8;
+        // Eight instants from here, the ones past count only for the lanes.
+        {
+            long long b = base;
+            long long p = phase;
+            int c = cursor;
+            for (int j = 0; j < 8; ++j)
+            {
+                bases[j] = b;
+                cursors[j] = c;
+                offsetsR[j] = b - base;
+                offsetsL[j] = b - run.rows[3 * c + 2] - (base - 1);
+                p += run.stepRest;
+                b += run.stepWhole;
+                if (p >= run.deviceStep)
+                {
+                    p -= run.deviceStep;
+                    ++b;
+                }
+                if (++c == run.cycle)
+                    c = 0;
+            }
+        }
+
+        if (run.columns != nullptr)
+        {
+            // Lanes are instants: per tap both rows of both channels, each sum in tap order.
+            const __m512i indexR = _mm512_load_si512 (offsetsR);
+            const __m512i indexL = _mm512_load_si512 (offsetsL);
+            const double* xR = ringR + ((base - h + 1) & mask);
+            const double* xL = ringL + ((base - 1 - h + 1) & mask);
+            const double* t = run.columns + cursor;
+            __m512d aR = _mm512_setzero_pd(), bR = aR, aL = aR, bL = aR;
+            for (int q = 0; q < width; ++q, t += 4 * stride)
+            {
+                const __m512d vR =
+                    _mm512_permutex2var_pd (_mm512_loadu_pd (xR + q), indexR, _mm512_loadu_pd (xR + q + 8));
+                const __m512d vL =
+                    _mm512_permutex2var_pd (_mm512_loadu_pd (xL + q), indexL, _mm512_loadu_pd (xL + q + 8));
+                aR = _mm512_add_pd (aR, _mm512_mul_pd (_mm512_loadu_pd (t), vR));
+                bR = _mm512_add_pd (bR, _mm512_mul_pd (_mm512_loadu_pd (t + stride), vR));
+                aL = _mm512_add_pd (aL, _mm512_mul_pd (_mm512_loadu_pd (t + 2 * stride), vL));
+                bL = _mm512_add_pd (bL, _mm512_mul_pd (_mm512_loadu_pd (t + 3 * stride), vL));
+            }
+            const __m512d nR = _mm512_add_pd (aR, _mm512_mul_pd (_mm512_sub_pd (bR, aR), _mm512_loadu_pd (t)));
+            const __m512d nL = _mm512_add_pd (aL, _mm512_mul_pd (_mm512_sub_pd (bL, aL), _mm512_loadu_pd (t + stride)));
+            _mm512_store_pd (nears, _mm512_permutex2var_pd (nR, lowPairs, nL));
+            _mm512_store_pd (nears + 8, _mm512_permutex2var_pd (nR, highPairs, nL));
+        }
+        else
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                const int* rows = run.rows + 3 * cursors[j];
+                const double* xR = ringR + ((bases[j] - h + 1) & mask);
+                const double* xL = ringL + ((bases[j] - rows[2] - h + 1) & mask);
+                const double* pairR = run.pairs + (long long)rows[0] * 2 * width;
+                const double* pairL = run.pairs + (long long)rows[1] * 2 * width;
+                // Rows r, r + 1 of the right channel, then of the left one, in one register.
+                __m256d near = _mm256_setzero_pd();
+                for (int q = 0; q < width; ++q)
+                {
+                    const __m256d t = _mm256_loadu2_m128d (pairL + 2 * q, pairR + 2 * q);
+                    const __m256d x = _mm256_blend_pd (_mm256_broadcast_sd (xR + q), _mm256_broadcast_sd (xL + q), 0xc);
+                    near = _mm256_add_pd (near, _mm256_mul_pd (t, x));
+                }
+                // [a_R, a_L] and [b_R, b_L].
+                const __m256d ab = _mm256_permute4x64_pd (near, 0xd8);
+                const __m128d a = _mm256_castpd256_pd128 (ab);
+                const __m128d b = _mm256_extractf128_pd (ab, 1);
+                const double* point = run.points + (long long)outputRunPointSize * cursors[j];
+                _mm_store_pd (nears + 2 * j, _mm_add_pd (a, _mm_mul_pd (_mm_sub_pd (b, a), _mm_loadu_pd (point + 24))));
+            }
+        }
+
+        for (int j = 0; j < count; ++j)
+        {
+            const double* point = run.points + (long long)outputRunPointSize * cursors[j];
+            const int wrap = run.rows[3 * cursors[j] + 2];
+            // Far parts: both states up to the right channel's last sample outside its window.
+            for (const long long end = bases[j] - h; fed < end;)
+            {
+                ++fed;
+                const long long n = fed & mask;
+                const __m128d x2 = _mm_unpacklo_pd (_mm_load_sd (ringR + n), _mm_load_sd (ringL + n));
+                const __m512d z = _mm512_castpd128_pd512 (x2);
+                const __m512d xA = _mm512_permutex2var_pd (z, pairIndex, z);
+                const __m512d xB = _mm512_maskz_mov_pd (lowHalf, xA);
+                pReA = sReA;
+                pImA = sImA;
+                pReB = sReB;
+                pImB = sImB;
+                sReA = _mm512_add_pd (_mm512_sub_pd (_mm512_mul_pd (pReA, dReA), _mm512_mul_pd (pImA, dImA)), xA);
+                sImA = _mm512_add_pd (_mm512_mul_pd (pReA, dImA), _mm512_mul_pd (pImA, dReA));
+                sReB = _mm512_add_pd (_mm512_sub_pd (_mm512_mul_pd (pReB, dReB), _mm512_mul_pd (pImB, dImB)), xB);
+                sImB = _mm512_add_pd (_mm512_mul_pd (pReB, dImB), _mm512_mul_pd (pImB, dReB));
+            }
+            // The left lanes one device sample back when the left instant wraps.
+            const __mmask8 back = wrap != 0 ? (__mmask8)0xaa : (__mmask8)0;
+            const __m512d uReA = _mm512_mask_blend_pd (back, sReA, pReA);
+            const __m512d uImA = _mm512_mask_blend_pd (back, sImA, pImA);
+            const __m512d uReB = _mm512_mask_blend_pd (back, sReB, pReB);
+            const __m512d uImB = _mm512_mask_blend_pd (back, sImB, pImB);
+            _mm512_store_pd (terms, _mm512_sub_pd (_mm512_mul_pd (_mm512_loadu_pd (point), uReA),
+                                                   _mm512_mul_pd (_mm512_loadu_pd (point + 12), uImA)));
+            _mm512_store_pd (terms + 8,
+                             _mm512_sub_pd (_mm512_mul_pd (_mm512_maskz_loadu_pd (lowHalf, point + 8), uReB),
+                                            _mm512_mul_pd (_mm512_maskz_loadu_pd (lowHalf, point + 20), uImB)));
+            __m128d sum = _mm_setzero_pd();
+            for (int k = 0; k < 6; ++k)
+                sum = _mm_add_pd (sum, _mm_load_pd (terms + 2 * k));
+
+            const __m128 y = _mm_cvtpd_ps (_mm_add_pd (_mm_load_pd (nears + 2 * j), sum));
+            _mm_store_ss (run.outR + start + j, y);
+            _mm_store_ss (run.outL + start + j, _mm_movehdup_ps (y));
+        }
+
+        // On to the instant after the last one used.
+        for (int j = 0; j < count; ++j)
+        {
+            phase += run.stepRest;
+            base += run.stepWhole;
+            if (phase >= run.deviceStep)
+            {
+                phase -= run.deviceStep;
+                ++base;
+            }
+            if (++cursor == run.cycle)
+                cursor = 0;
+        }
+    }
+
+    alignas (64) double lanes[8];
+    const auto save = [&lanes] (__m512d wideA, __m512d wideB, double* to)
+    {
+        _mm512_storeu_pd (to, wideA);
+        _mm512_store_pd (lanes, wideB);
+        for (int k = 0; k < 4; ++k)
+            to[8 + k] = lanes[k];
+    };
+    save (sReA, sReB, run.state);
+    save (sImA, sImB, run.state + 12);
+    save (pReA, pReB, run.before);
+    save (pImA, pImB, run.before + 12);
+    run.fed = fed;
+    run.base = base;
+    run.phase = phase;
+    run.cursor = cursor;
+}
+} // namespace sv::dsp::wide
 #endif

@@ -1,6 +1,7 @@
 // The engine's kernels exist for more than one instruction set. The dispatcher must pick one
 // the CPU has, and every available path must give the baseline's output bit for bit.
 
+#include "dsp/DeviceBridge.h"
 #include "dsp/ECore.h"
 #include "dsp/MLCore.h"
 #include "dsp/NCore.h"
@@ -148,6 +149,40 @@ sv::test::StereoBuffers renderCore (SimdPath path, const CoreCase& c, bool sixte
         in[i] = i % 2 == 0 ? 0.0f : -0.0f;
     return sv::test::runCoreInBlocks (*core, in, {1, 2, 3, 4, 5, 127, 128, 129, 7, 300, 6});
 }
+
+/** The converters alone on the given path: noise in blocks of every size from 1 to 140 and then
+    512, the device-rate stage a plain gain per channel; the device samples, then both outputs. */
+std::vector<float> renderBridge (SimdPath path, double rate)
+{
+    const ForcedPath forced (path);
+    sv::dsp::DeviceBridge bridge;
+    bridge.prepare (rate, 512);
+    bridge.rangeLow = -0.7;
+    bridge.rangeHigh = 0.7;
+    bridge.clampEnabled = true;
+    const auto n = (size_t)(rate * 0.25);
+    const auto in = sv::test::noise (n, 0.5f, 7u);
+    std::vector<float> device, left (n), right (n);
+    int block = 1;
+    for (size_t pos = 0; pos < n;)
+    {
+        const auto m = (int)std::min ((size_t)block, n - pos);
+        const int c = bridge.toDevice (in.data() + pos, m);
+        for (int j = 0; j < c; ++j)
+        {
+            const float x = bridge.deviceIn[(size_t)j];
+            device.push_back (x);
+            bridge.deviceLeft[(size_t)j] = x;
+            bridge.deviceRight[(size_t)j] = -0.5f * x;
+        }
+        bridge.fromDevice (c, left.data() + pos, right.data() + pos, m);
+        pos += (size_t)m;
+        block = block >= 140 ? 512 : block + 1;
+    }
+    device.insert (device.end(), left.begin(), left.end());
+    device.insert (device.end(), right.begin(), right.end());
+    return device;
+}
 } // namespace
 
 TEST (SimdPaths, DispatcherPicksAPathTheCpuHas)
@@ -227,4 +262,23 @@ TEST (SimdPaths, EveryCoreMatchesTheBaselineOnEveryPath)
                 expectSameBits (renderCore (path, c, sixteenBit), reference, what.c_str());
             }
         }
+}
+
+TEST (SimdPaths, ConvertersMatchTheBaselineAtEveryRate)
+{
+    // Rates below and above the device rate, with short and long phase cycles.
+    for (const double rate : {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
+    {
+        const auto reference = renderBridge (SimdPath::baseline, rate);
+        for (const auto path : allPaths)
+        {
+            if (path == SimdPath::baseline || !sv::dsp::simdPathAvailable (path))
+                continue;
+            const auto out = renderBridge (path, rate);
+            ASSERT_EQ (out.size(), reference.size());
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[i]), std::bit_cast<std::uint32_t> (reference[i]))
+                    << nameOf (path) << " rate " << rate << " value " << i;
+        }
+    }
 }
