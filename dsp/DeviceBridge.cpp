@@ -139,6 +139,7 @@ void DeviceBridge::makeNeutral()
     outQuads.clear();
     outRunPoints.clear();
     outColumns.clear();
+    inColumns.clear();
     prefetchIn = false;
     prefetchOut = false;
     prepared = false;
@@ -196,7 +197,8 @@ bool DeviceBridge::prepare (double newSampleRate, int maximumBlock)
     latency = inHalfTaps + (std::int32_t)std::ceil (outHalfTaps * ratio - 1e-9);
     buildPointCycles();
 
-    inRingSize = powerOfTwoAbove ((double)maxHostBlock + std::ceil (ratio) + 2.0 * inHalfTaps + 7.0);
+    // 16 more, so that the wide loops' windows of 16 values past each near window stay inside.
+    inRingSize = powerOfTwoAbove ((double)maxHostBlock + std::ceil (ratio) + 2.0 * inHalfTaps + 7.0 + 16.0);
     inRing.assign ((size_t)inRingSize * 2, 0.0);
 
     maxDeviceBlock = (std::int32_t)std::ceil (maxHostBlock / ratio) + 2;
@@ -350,7 +352,32 @@ void DeviceBridge::buildPointCycles()
 
     outRunPoints.clear();
     outColumns.clear();
+    inColumns.clear();
 #if defined(SV_X86_KERNELS)
+    static_assert (inputModes == 9 && inPointSize == wide::inputRunPointSize && inDelta == 20,
+                   "the AVX-512 input loop holds nine modes");
+    if (simd == SimdPath::avx512 && inCycle > 0)
+    {
+        const auto inWidth = (size_t)(2 * inHalfTaps);
+        const auto stride = (size_t)inCycle + 8;
+        const auto columnsSize = (inWidth * 2 + 1) * stride;
+        // Lanes of eight instants reach at most fifteen host samples past the first one.
+        if (deviceStep <= 2 * hostStep && columnsSize * sizeof (double) <= quadsLimit)
+        {
+            inColumns.assign (columnsSize, 0.0);
+            for (size_t p = 0; p < stride; ++p)
+            {
+                const size_t n = p % (size_t)inCycle;
+                const double* row = input.tapPairs.data() + (size_t)inRows[n] * inWidth * 2;
+                for (size_t q = 0; q < inWidth; ++q)
+                {
+                    inColumns[(q * 2) * stride + p] = row[2 * q];
+                    inColumns[(q * 2 + 1) * stride + p] = row[2 * q + 1];
+                }
+                inColumns[inWidth * 2 * stride + p] = inPoints[n * inPointSize + inDelta];
+            }
+        }
+    }
     static_assert (outputModes == 6 && outputLanes == 6, "the AVX-512 output loop holds six modes");
     if (simd == SimdPath::avx512 && outCycle > 0)
     {
@@ -434,6 +461,10 @@ int DeviceBridge::toDevice (const float* in, int m)
         ring[pos + size] = v;
     }
     const std::int64_t newest = hostWritten + m - 1;
+#if defined(SV_X86_KERNELS)
+    if (simd == SimdPath::avx512 && inCycle > 0)
+        return runInputWide (m, newest);
+#endif
 
     auto state = inState;
     std::int64_t base = inBase;
@@ -783,6 +814,45 @@ void DeviceBridge::fromDevice (int c, float* outL, float* outR, int m)
 }
 
 #if defined(SV_X86_KERNELS)
+int DeviceBridge::runInputWide (int m, std::int64_t newest) noexcept
+{
+    wide::InputRun run{};
+    run.ring = inRing.data();
+    run.mask = inRingSize - 1;
+    run.halfTaps = inHalfTaps;
+    run.columns = inColumns.empty() ? nullptr : inColumns.data();
+    run.pairs = input.tapPairs.data();
+    run.rows = inRows.data();
+    run.points = inPoints.data();
+    run.cycle = inCycle;
+    run.cursor = inCursor;
+    run.fetch = prefetchIn;
+    run.decayRe = input.decay.re.data();
+    run.decayIm = input.decay.im.data();
+    run.stateRe = inState.re.data();
+    run.stateIm = inState.im.data();
+    run.fed = inFed;
+    run.base = inBase;
+    run.phase = inPhase;
+    run.stepWhole = inStepWhole;
+    run.stepRest = inStepRest;
+    run.hostStep = hostStep;
+    run.newest = newest;
+    run.rangeLow = rangeLow;
+    run.rangeHigh = rangeHigh;
+    run.clamp = clampEnabled;
+    run.clipped = clipped;
+    run.out = deviceIn.data();
+    wide::inputRunAvx512 (run);
+    clipped = run.clipped;
+    hostWritten += m;
+    inBase = run.base;
+    inPhase = run.phase;
+    inFed = run.fed;
+    inCursor = run.cursor;
+    return run.count;
+}
+
 void DeviceBridge::runOutputWide (float* outL, float* outR, int m) noexcept
 {
     alignas (64) std::array<double, 24> decay{};
@@ -802,6 +872,7 @@ void DeviceBridge::runOutputWide (float* outL, float* outR, int m) noexcept
     run.points = outRunPoints.data();
     run.cycle = outCycle;
     run.cursor = outCursor;
+    run.fetch = outRunPoints.size() * sizeof (double) > prefetchAbove;
     run.decay = decay.data();
     run.state = lockState.data();
     run.before = lockBefore.data();

@@ -114,6 +114,8 @@ private:
     void condition (int c) noexcept;
     /** The conditioning FIR of count new values (at most 64), newest first in the history. */
     static void firChunk (const double* fir, const double* newest, int count, double* f) noexcept;
+    /** toDevice's device-rate loop on the AVX-512 path, the block already in the ring. */
+    int runInputWide (int m, std::int64_t newest) noexcept;
     /** fromDevice's host-rate loop on the AVX-512 path, both channels at once. */
     void runOutputWide (float* outL, float* outR, int m) noexcept;
 
@@ -139,6 +141,8 @@ private:
     std::vector<double> outRunPoints;
     /** Its near rows by lanes of eight cycle points (see wide::OutputRun), when they fit. */
     std::vector<double> outColumns;
+    /** The input near rows the same way, for toDevice's AVX-512 loop. */
+    std::vector<double> inColumns;
     /** That loop's modal states, both channels absorbed together up to outFed[1], and the
         same one device sample earlier: re (R, L per mode), then im. */
     alignas (64) std::array<double, 24> lockState{};

@@ -63,6 +63,8 @@ struct OutputRun
     const double* points;
     int cycle;
     int cursor;
+    /** Fetch the points ahead (a long cycle). */
+    bool fetch;
     /** Decay per mode, R and L lanes alike: re (12), im (12). */
     const double* decay;
     /** Lockstep states at device index fed and at fed - 1 (re 12, im 12 each). */
@@ -80,4 +82,52 @@ struct OutputRun
 };
 inline constexpr int outputRunPointSize = 26;
 void outputRunAvx512 (OutputRun& run) noexcept;
+} // namespace sv::dsp::wide
+
+namespace sv::dsp::wide
+{
+/** The input converter's device-rate loop on a tabulated phase cycle, from the instant at
+    (base, phase) while base + halfTaps <= newest: per device sample the near part
+    a + (b - a) * delta over the window from base - halfTaps + 1, the modal states absorbing each
+    host sample up to base - halfTaps in order, the far part the sum over modes in their order,
+    starting from 0, of Re(w * s), then the range check; each value the one-lane arithmetic. */
+struct InputRun
+{
+    const double* ring;
+    long long mask;
+    long long halfTaps;
+    /** Rows r and r + 1 by lanes of eight consecutive cycle points: for tap q the value of point
+        p at columns[(q * 2 + s) * (cycle + 8) + p] (s = 0 row r, 1 row r + 1), then the deltas;
+        or null: then rows come from pairs per point. The lanes need one device period to be
+        at most two host periods. */
+    const double* columns;
+    const double* pairs;
+    const int* rows;
+    /** Per cycle point: weights re (modes padded to 10), im (10), delta, one unused value. */
+    const double* points;
+    int cycle;
+    int cursor;
+    /** Fetch the points ahead (a long cycle). */
+    bool fetch;
+    /** Nine modes: decay and state, re and im, twelve slots each. */
+    const double* decayRe;
+    const double* decayIm;
+    double* stateRe;
+    double* stateIm;
+    long long fed;
+    long long base;
+    long long phase;
+    long long stepWhole;
+    long long stepRest;
+    long long hostStep;
+    long long newest;
+    double rangeLow;
+    double rangeHigh;
+    bool clamp;
+    bool clipped;
+    float* out;
+    int count;
+};
+inline constexpr int inputRunPointSize = 22;
+void inputRunAvx512 (InputRun& run) noexcept;
 } // namespace sv::dsp::wide

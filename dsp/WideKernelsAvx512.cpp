@@ -34,6 +34,21 @@ void applyKernelAvx512 (const double* kernel, int length, const double* x, doubl
 } // namespace sv::dsp::wide
 namespace sv::dsp::wide
 {
+namespace
+{
+/** Long cycles do not stay cached: the points are fetched this many instants ahead. */
+constexpr int fetchAhead = 16;
+
+void fetchPoint (const double* points, int size, int cursor, int cycle) noexcept
+{
+    const int ahead = cursor + fetchAhead < cycle ? cursor + fetchAhead : (cursor + fetchAhead) % cycle;
+    const char* p = reinterpret_cast<const char*> (points + (long long)size * ahead);
+    for (int b = 0; b < size * 8; b += 64)
+        _mm_prefetch (p + b, _MM_HINT_T0);
+    _mm_prefetch (p + size * 8 - 1, _MM_HINT_T0);
+}
+} // namespace
+
 void outputRunAvx512 (OutputRun& run) noexcept
 {
     const long long mask = run.mask;
@@ -98,6 +113,8 @@ void outputRunAvx512 (OutputRun& run) noexcept
                 cursors[j] = c;
                 offsetsR[j] = b - base;
                 offsetsL[j] = b - run.rows[3 * c + 2] - (base - 1);
+                if (run.fetch)
+                    fetchPoint (run.points, outputRunPointSize, c, run.cycle);
                 p += run.stepRest;
                 b += run.stepWhole;
                 if (p >= run.deviceStep)
@@ -234,6 +251,151 @@ void outputRunAvx512 (OutputRun& run) noexcept
     run.base = base;
     run.phase = phase;
     run.cursor = cursor;
+}
+} // namespace sv::dsp::wide
+namespace sv::dsp::wide
+{
+void inputRunAvx512 (InputRun& run) noexcept
+{
+    const long long mask = run.mask;
+    const long long h = run.halfTaps;
+    const int width = (int)(2 * h);
+    const double* ring = run.ring;
+    // Modes 0..7 in one register each for re and im, mode 8 apart.
+    const __m512d dRe = _mm512_loadu_pd (run.decayRe);
+    const __m512d dIm = _mm512_loadu_pd (run.decayIm);
+    const double dRe8 = run.decayRe[8];
+    const double dIm8 = run.decayIm[8];
+    __m512d sRe = _mm512_loadu_pd (run.stateRe);
+    __m512d sIm = _mm512_loadu_pd (run.stateIm);
+    double sRe8 = run.stateRe[8];
+    double sIm8 = run.stateIm[8];
+    const long long stride = run.cycle + 8;
+    long long fed = run.fed;
+    long long base = run.base;
+    long long phase = run.phase;
+    int cursor = run.cursor;
+    bool clipped = run.clipped;
+    int made = 0;
+    alignas (64) double terms[8];
+    alignas (64) double nears[8];
+    alignas (64) long long offsets[8];
+    long long bases[8];
+    int cursors[8];
+
+    while (base + h <= run.newest)
+    {
+        // Up to eight instants from here; the lanes past count only fill the register.
+        int count = 0;
+        {
+            long long b = base;
+            long long p = phase;
+            int c = cursor;
+            for (int j = 0; j < 8; ++j)
+            {
+                if (b + h <= run.newest)
+                    count = j + 1;
+                bases[j] = b;
+                cursors[j] = c;
+                offsets[j] = b - base;
+                if (run.fetch)
+                    fetchPoint (run.points, inputRunPointSize, c, run.cycle);
+                p += run.stepRest;
+                b += run.stepWhole;
+                if (p >= run.hostStep)
+                {
+                    p -= run.hostStep;
+                    ++b;
+                }
+                if (++c == run.cycle)
+                    c = 0;
+            }
+        }
+
+        if (run.columns != nullptr)
+        {
+            const __m512i index = _mm512_load_si512 (offsets);
+            const double* x = ring + ((base - h + 1) & mask);
+            const double* t = run.columns + cursor;
+            __m512d a = _mm512_setzero_pd(), b = a;
+            for (int q = 0; q < width; ++q, t += 2 * stride)
+            {
+                const __m512d v = _mm512_permutex2var_pd (_mm512_loadu_pd (x + q), index, _mm512_loadu_pd (x + q + 8));
+                a = _mm512_add_pd (a, _mm512_mul_pd (_mm512_loadu_pd (t), v));
+                b = _mm512_add_pd (b, _mm512_mul_pd (_mm512_loadu_pd (t + stride), v));
+            }
+            _mm512_store_pd (nears, _mm512_add_pd (a, _mm512_mul_pd (_mm512_sub_pd (b, a), _mm512_loadu_pd (t))));
+        }
+        else
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                const double* x = ring + ((bases[j] - h + 1) & mask);
+                const double* pair = run.pairs + (long long)run.rows[cursors[j]] * 2 * width;
+                __m128d sum = _mm_setzero_pd();
+                for (int q = 0; q < width; ++q)
+                    sum = _mm_add_pd (sum, _mm_mul_pd (_mm_loadu_pd (pair + 2 * q), _mm_set1_pd (x[q])));
+                const double ra = _mm_cvtsd_f64 (sum);
+                const double rb = _mm_cvtsd_f64 (_mm_unpackhi_pd (sum, sum));
+                nears[j] = ra + (rb - ra) * run.points[(long long)inputRunPointSize * cursors[j] + 20];
+            }
+        }
+
+        for (int j = 0; j < count; ++j)
+        {
+            for (const long long end = bases[j] - h; fed < end;)
+            {
+                ++fed;
+                const double v = ring[fed & mask];
+                const __m512d x = _mm512_set1_pd (v);
+                const __m512d r = sRe;
+                sRe = _mm512_add_pd (_mm512_sub_pd (_mm512_mul_pd (r, dRe), _mm512_mul_pd (sIm, dIm)), x);
+                sIm = _mm512_add_pd (_mm512_mul_pd (r, dIm), _mm512_mul_pd (sIm, dRe));
+                const double r8 = sRe8;
+                sRe8 = r8 * dRe8 - sIm8 * dIm8 + v;
+                sIm8 = r8 * dIm8 + sIm8 * dRe8;
+            }
+            const double* point = run.points + (long long)inputRunPointSize * cursors[j];
+            _mm512_store_pd (terms, _mm512_sub_pd (_mm512_mul_pd (_mm512_loadu_pd (point), sRe),
+                                                   _mm512_mul_pd (_mm512_loadu_pd (point + 10), sIm)));
+            double sum = 0.0;
+            for (int k = 0; k < 8; ++k)
+                sum += terms[k];
+            sum += point[8] * sRe8 - point[18] * sIm8;
+            double y = nears[j] + sum;
+            if (y < run.rangeLow || y > run.rangeHigh)
+            {
+                clipped = true;
+                if (run.clamp)
+                    y = y < run.rangeLow ? run.rangeLow : run.rangeHigh;
+            }
+            run.out[made++] = (float)y;
+        }
+
+        for (int j = 0; j < count; ++j)
+        {
+            phase += run.stepRest;
+            base += run.stepWhole;
+            if (phase >= run.hostStep)
+            {
+                phase -= run.hostStep;
+                ++base;
+            }
+            if (++cursor == run.cycle)
+                cursor = 0;
+        }
+    }
+
+    _mm512_storeu_pd (run.stateRe, sRe);
+    _mm512_storeu_pd (run.stateIm, sIm);
+    run.stateRe[8] = sRe8;
+    run.stateIm[8] = sIm8;
+    run.fed = fed;
+    run.base = base;
+    run.phase = phase;
+    run.cursor = cursor;
+    run.clipped = clipped;
+    run.count = made;
 }
 } // namespace sv::dsp::wide
 #endif
