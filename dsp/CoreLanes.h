@@ -8,6 +8,7 @@
 //   width; zero, fill, set, setFloats, load, loadFloats, loadRing;
 //   store, storeFloats, storeRing, scatterFloats, lane; + - *; floats;
 //   pick<i0, i1, i2, i3> (a, b): lane k is lane ik of a (ik < 4) or of b (ik - 4);
+//   blend<mask> (a, b): lane k of b where bit k of mask is set, else of a;
 //   truncateToStep, per lane or of one double (the truncating quantiser, same bits as
 //   ProgramCore::truncateToStep).
 
@@ -146,6 +147,11 @@ private:
 #endif
 
 public:
+    template <int mask> static CoreLanes blend (CoreLanes a, CoreLanes b) noexcept
+    {
+        return pick < (mask & 1) ? 4 : 0, (mask & 2) ? 5 : 1, (mask & 4) ? 6 : 2, (mask & 8) ? 7 : 3 > (a, b);
+    }
+
     /** Lanes ring[(pos + k) & mask] of a ring of 2^m floats (at least four). */
     static CoreLanes loadRing (const float* ring, std::uint32_t mask, std::uint32_t pos) noexcept
     {

@@ -56,6 +56,11 @@ struct CoreLanes
         return {_mm256_blend_pd (_mm256_permute4x64_pd (a.v, order), _mm256_permute4x64_pd (b.v, order), fromB)};
     }
 
+    template <int mask> static CoreLanes blend (CoreLanes a, CoreLanes b) noexcept
+    {
+        return {_mm256_blend_pd (a.v, b.v, mask)};
+    }
+
     CoreLanes operator+ (CoreLanes b) const noexcept { return {_mm256_add_pd (v, b.v)}; }
     CoreLanes operator- (CoreLanes b) const noexcept { return {_mm256_sub_pd (v, b.v)}; }
     CoreLanes operator* (CoreLanes b) const noexcept { return {_mm256_mul_pd (v, b.v)}; }

@@ -6,10 +6,6 @@
 #include <cmath>
 #include <numbers>
 
-#if defined(SV_X86_KERNELS)
-#include <smmintrin.h>
-#endif
-
 namespace sv::dsp
 {
 namespace
@@ -259,7 +255,7 @@ void MLCore::process (const float* in, float* outL, float* outR, int n)
             [&]<Storage storage, bool wide>()
             {
                 if constexpr (wide)
-                    runSse41<storage, longSet> (in, outL, outR, n);
+                    runAvx2<storage, longSet> (in, outL, outR, n);
                 else
                     run<storage, longSet> (in, outL, outR, n);
             });
@@ -272,6 +268,7 @@ void MLCore::process (const float* in, float* outL, float* outR, int n)
 
 } // namespace sv::dsp
 
-// The block pass, once per quantiser.
+// The block pass, once per instruction set.
 #define SV_CORE_PASS "dsp/MLCoreRun.inl"
+#define SV_CORE_LANES
 #include "dsp/CorePasses.inc"

@@ -128,7 +128,7 @@ public:
 private:
     /** How run stores: unquantised, with the truncating quantiser, or with another rounding rule. */
     template <Storage storage, bool longSet> void run (const float* in, float* outL, float* outR, int n);
-    /** run with SSE4.1's quantiser, for the wide paths. */
-    template <Storage storage, bool longSet> void runSse41 (const float* in, float* outL, float* outR, int n);
+    /** run in AVX2's lanes, for the wide paths. */
+    template <Storage storage, bool longSet> void runAvx2 (const float* in, float* outL, float* outR, int n);
 };
 } // namespace sv::dsp
