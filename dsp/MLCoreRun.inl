@@ -10,7 +10,7 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
     constexpr const TableSet& t = longSet ? tl : tm;
     const NodeScale diffuserScale = nodeScale[0];
     const NodeScale loopScale = nodeScale[1];
-    const auto store = [this] (double v, int node, const NodeScale& scale) -> double
+    const auto store = [&] (double v, int node, const NodeScale& scale) -> double
     {
         if constexpr (storage == Storage::truncated)
             return V::truncateToStep (v, scale);

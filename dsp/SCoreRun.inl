@@ -16,7 +16,7 @@ template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* ou
     const NodeScale diffuserScale = nodeScale[0];
     const NodeScale cellScale = nodeScale[1];
 
-    const auto store = [this] (double value, int node, const NodeScale& scale) -> double
+    const auto store = [&] (double value, int node, const NodeScale& scale) -> double
     {
         if constexpr (storage == Storage::truncated)
             return V::truncateToStep (value, scale);
