@@ -147,6 +147,8 @@ void TransformerModel::prepare (double sampleRate)
     sections[3] = peakingSection (sampleRate, 295.39939134402744, 0.8637236387197627, 1.39871337943611);
     sections[4] = peakingSection (sampleRate, 377.78388410094027, -0.5656165432870692, 2.801949733068588);
 
+    outputKernel = outputPairKernel (chosenSimdPath());
+
     setSaturatorConstants (inputSat, sampleRate, 0.001767145, 0.0004);
     for (auto& s : outputSat)
         setSaturatorConstants (s, sampleRate, 0.00353429, 0.0008);
@@ -257,67 +259,60 @@ void processInputPair (TransformerModel& a, TransformerModel& b, float* xa, floa
 void processOutputPair (TransformerModel& left, TransformerModel& right, float* wetLeft, float* wetRight,
                         const float* amount, int n) noexcept
 {
-    constexpr size_t count = std::tuple_size_v<decltype (left.sections)>;
-    Pair b0[count], b1[count], b2[count], a1[count], a2[count], z1[count], z2[count];
+    if (n <= 0)
+        return;
+
+    // Lane 0 from the left model's channel 0, lane 1 from the right model's channel 1.
+    const auto both = [] (double* lanes, double l, double r)
+    {
+        lanes[0] = l;
+        lanes[1] = r;
+    };
+    OutputPairState pair;
     auto& stateL = left.eqState[0];
     auto& stateR = right.eqState[1];
-    for (size_t k = 0; k < count; ++k)
+    for (size_t k = 0; k < (size_t)OutputPairState::sections; ++k)
     {
         const auto& l = left.sections[k];
         const auto& r = right.sections[k];
-        b0[k] = Pair::pair (l.b0, r.b0);
-        b1[k] = Pair::pair (l.b1, r.b1);
-        b2[k] = Pair::pair (l.b2, r.b2);
-        a1[k] = Pair::pair (l.a1, r.a1);
-        a2[k] = Pair::pair (l.a2, r.a2);
-        z1[k] = Pair::pair (stateL[k].z1, stateR[k].z1);
-        z2[k] = Pair::pair (stateL[k].z2, stateR[k].z2);
+        both (pair.b0[k], l.b0, r.b0);
+        both (pair.b1[k], l.b1, r.b1);
+        both (pair.b2[k], l.b2, r.b2);
+        both (pair.a1[k], l.a1, r.a1);
+        both (pair.a2[k], l.a2, r.a2);
+        both (pair.z1[k], stateL[k].z1, stateR[k].z1);
+        both (pair.z2[k], stateL[k].z2, stateR[k].z2);
     }
-    auto sat = fluxOf (left.outputSat[0], right.outputSat[1]);
-    const float fsL = left.fullScale, fsR = right.fullScale;
-    const float invL = left.invFullScale, invR = right.invFullScale;
+    const auto& satL = left.outputSat[0];
+    const auto& satR = right.outputSat[1];
+    both (pair.fluxGain, satL.fluxGain, satR.fluxGain);
+    both (pair.pole, satL.pole, satR.pole);
+    both (pair.hpGain, satL.hpGain, satR.hpGain);
+    both (pair.squareCoef, satL.squareCoef, satR.squareCoef);
+    both (pair.cubeCoef, satL.cubeCoef, satR.cubeCoef);
+    both (pair.lastIn, satL.lastIn, satR.lastIn);
+    both (pair.hp, satL.hp, satR.hp);
+    both (pair.flux, satL.flux, satR.flux);
+    pair.fullScale[0] = left.fullScale;
+    pair.fullScale[1] = right.fullScale;
+    pair.invFullScale[0] = left.invFullScale;
+    pair.invFullScale[1] = right.invFullScale;
 
-    Pair in[span], flux[span];
-    for (int start = 0; start < n; start += span)
-    {
-        const int m = std::min (span, n - start);
-        float* const wl = wetLeft + start;
-        float* const wr = wetRight + start;
-        const float* const k = amount + start;
-        for (int i = 0; i < m; ++i)
-        {
-            Pair y =
-                Pair::pair (std::isfinite (wl[i]) ? (double)wl[i] : 0.0, std::isfinite (wr[i]) ? (double)wr[i] : 0.0);
-            for (size_t s = 0; s < count; ++s)
-            {
-                const Pair out = b0[s] * y + z1[s];
-                z1[s] = b1[s] * y - a1[s] * out + z2[s];
-                z2[s] = b2[s] * y - a2[s] * out;
-                y = out;
-            }
-            in[i] = Pair::pair ((double)((float)y.low() * invL), (double)((float)y.high() * invR));
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            advanceFlux (sat, in[i]);
-            flux[i] = sat.flux;
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            const Pair y = shape (sat, in[i], flux[i]);
-            const float yl = fsL * (float)y.low();
-            const float yr = fsR * (float)y.high();
-            wl[i] = wl[i] + k[i] * (yl - wl[i]);
-            wr[i] = wr[i] + k[i] * (yr - wr[i]);
-        }
-    }
+    left.outputKernel (pair, wetLeft, wetRight, amount, n);
 
-    for (size_t s = 0; s < count; ++s)
+    for (size_t k = 0; k < (size_t)OutputPairState::sections; ++k)
     {
-        stateL[s] = {z1[s].low(), z2[s].low()};
-        stateR[s] = {z1[s].high(), z2[s].high()};
+        stateL[k] = {pair.z1[k][0], pair.z2[k][0]};
+        stateR[k] = {pair.z1[k][1], pair.z2[k][1]};
     }
-    storeState (sat, left.outputSat[0], right.outputSat[1]);
+    const auto keep = [] (TransformerModel::Saturator& sat, const OutputPairState& p, int lane)
+    {
+        sat.lastIn = p.lastIn[lane];
+        sat.hp = p.hp[lane];
+        sat.flux = p.flux[lane];
+    };
+    keep (left.outputSat[0], pair, 0);
+    keep (right.outputSat[1], pair, 1);
 }
 
 void StereoWidener::LR4::reset() noexcept
@@ -454,13 +449,18 @@ void Ducker::setParameters (bool isEnabled, float rangeDb, float thresholdDb, fl
 
 void Ducker::process (const float* detector, float* left, float* right, int n) noexcept
 {
+    // Quiet: disabled, or no detector sample above the threshold (a NaN is none).
     bool quiet = !enabled;
     if (!quiet)
     {
-        float loudest = 0.0f;
-        for (int i = 0; i < n; ++i)
-            loudest = std::max (loudest, std::abs (detector[i]));
-        quiet = !(loudest > thresholdGain);
+        bool above = false;
+        for (int start = 0; start < n && !above; start += span)
+        {
+            const int m = std::min (span, n - start);
+            for (int i = 0; i < m; ++i)
+                above |= std::abs (detector[start + i]) > thresholdGain;
+        }
+        quiet = !above;
     }
     if (quiet)
     {
@@ -479,8 +479,9 @@ void Ducker::process (const float* detector, float* left, float* right, int n) n
     }
 
     // The gain in a local (the outputs could alias it); the targets first, then the gain's
-    // recurrence with its rate chosen by a mask: the detector crosses the threshold at random,
-    // so branches there would be mispredicted.
+    // recurrence. The detector crosses the threshold at random, so the rate is chosen by a mask
+    // instead of a branch, and it chooses between the two products (t - g) * k: the comparison
+    // then runs beside the subtraction instead of in front of the multiplication.
     float g = gain;
     const float range = rangeGain, threshold = thresholdGain, release = releaseCoef, attack = attackCoef;
     float targets[span], gains[span];
@@ -497,8 +498,10 @@ void Ducker::process (const float* detector, float* left, float* right, int n) n
         {
             const __m128 t = _mm_load_ss (targets + i);
             const __m128 slower = _mm_cmple_ss (gv, t);
-            const __m128 k = _mm_or_ps (_mm_and_ps (slower, rv), _mm_andnot_ps (slower, av));
-            gv = _mm_add_ss (gv, _mm_mul_ss (_mm_sub_ss (t, gv), k));
+            const __m128 d = _mm_sub_ss (t, gv);
+            const __m128 step =
+                _mm_or_ps (_mm_and_ps (slower, _mm_mul_ss (d, rv)), _mm_andnot_ps (slower, _mm_mul_ss (d, av)));
+            gv = _mm_add_ss (gv, step);
             _mm_store_ss (gains + i, gv);
         }
         g = _mm_cvtss_f32 (gv);

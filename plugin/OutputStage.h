@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/OutputPair.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -51,6 +53,8 @@ public:
     std::array<Saturator, 2> outputSat{};
     float fullScale = 1.0f;
     float invFullScale = 1.0f;
+    /** The output pair's kernel for the instruction set prepare chose. */
+    OutputPairKernel outputKernel = outputPairKernel (SimdPath::baseline);
 };
 
 /** processInputBlock of two models in step, a on xa and b on xb, with one amount. */

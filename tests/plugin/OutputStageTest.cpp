@@ -1,5 +1,6 @@
 #include "plugin/OutputStage.h"
 #include "support/AllocationCounter.h"
+#include "support/SimdPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -681,51 +682,65 @@ std::vector<float> loudNoise (int n, unsigned seed)
 
 TEST (TransformerModel, BlockPassesMatchTheSampleSteps)
 {
-    std::array<TransformerModel, 4> block, step;
-    for (auto* set : {&block, &step})
-        for (auto& model : *set)
+    // Every instruction-set path, in calls of many lengths: below, at and above the cascade's
+    // depth and the kernels' spans.
+    const std::vector<std::vector<int>> lengthPatterns = {{1, 3, 7, 15, 31, 63, 127, 255, 511},
+                                                          {2, 4, 5, 1, 6, 129, 128, 130, 9, 3, 257, 8, 512}};
+    for (const auto path : sv::test::availableSimdPaths())
+        for (const auto& lengths : lengthPatterns)
         {
-            model.prepare (44100.0);
-            model.setFullScale (0.35523435f);
-        }
+            SCOPED_TRACE ((int)path);
+            SCOPED_TRACE (lengths.size());
+            std::array<TransformerModel, 4> block, step;
+            {
+                const sv::test::ForcedSimdPath forced (path);
+                for (auto* set : {&block, &step})
+                    for (auto& model : *set)
+                    {
+                        model.prepare (44100.0);
+                        model.setFullScale (0.35523435f);
+                    }
+            }
 
-    const int n = 1200;
-    auto amount = noise (n, 20);
-    for (auto& a : amount)
-        a = std::abs (a);
-    const auto x0 = loudNoise (n, 21), x1 = loudNoise (n, 22);
-    auto in0 = x0, in1 = x1, in2 = x0, out0 = x1, out1 = x0, out2 = x1, out3 = x0;
+            const int n = 1200;
+            auto amount = noise (n, 20);
+            for (auto& a : amount)
+                a = std::abs (a);
+            const auto x0 = loudNoise (n, 21), x1 = loudNoise (n, 22);
+            auto in0 = x0, in1 = x1, in2 = x0, out0 = x1, out1 = x0, out2 = x1, out3 = x0;
 
-    for (int start = 0, length = 1; start < n; start += length, length = length * 2 + 1)
-    {
-        const int m = std::min (length, n - start);
-        const auto at = [start] (std::vector<float>& v) { return v.data() + start; };
-        block[0].processInputBlock (at (in0), amount.data() + start, m);
-        sv::dsp::processInputPair (block[1], block[2], at (in1), at (in2), amount.data() + start, m);
-        sv::dsp::processOutputPair (block[1], block[2], at (out0), at (out1), amount.data() + start, m);
-        sv::dsp::processOutputPair (block[3], block[3], at (out2), at (out3), amount.data() + start, m);
-    }
+            for (int start = 0, call = 0; start < n; ++call)
+            {
+                const int m = std::min (lengths[(size_t)call % lengths.size()], n - start);
+                const auto at = [start] (std::vector<float>& v) { return v.data() + start; };
+                block[0].processInputBlock (at (in0), amount.data() + start, m);
+                sv::dsp::processInputPair (block[1], block[2], at (in1), at (in2), amount.data() + start, m);
+                sv::dsp::processOutputPair (block[1], block[2], at (out0), at (out1), amount.data() + start, m);
+                sv::dsp::processOutputPair (block[3], block[3], at (out2), at (out3), amount.data() + start, m);
+                start += m;
+            }
 
-    for (size_t i = 0; i < (size_t)n; ++i)
-    {
-        const float a = amount[i];
-        const auto blend = [a] (float x, float y) { return x + a * (y - x); };
-        ASSERT_EQ (bitsOf (in0[i]), bitsOf (blend (x0[i], step[0].processInput (x0[i])))) << i;
-        ASSERT_EQ (bitsOf (in1[i]), bitsOf (blend (x1[i], step[1].processInput (x1[i])))) << i;
-        ASSERT_EQ (bitsOf (in2[i]), bitsOf (blend (x0[i], step[2].processInput (x0[i])))) << i;
-        ASSERT_EQ (bitsOf (out0[i]), bitsOf (blend (x1[i], step[1].processOutput (0, x1[i])))) << i;
-        ASSERT_EQ (bitsOf (out1[i]), bitsOf (blend (x0[i], step[2].processOutput (1, x0[i])))) << i;
-        ASSERT_EQ (bitsOf (out2[i]), bitsOf (blend (x1[i], step[3].processOutput (0, x1[i])))) << i;
-        ASSERT_EQ (bitsOf (out3[i]), bitsOf (blend (x0[i], step[3].processOutput (1, x0[i])))) << i;
-    }
+            for (size_t i = 0; i < (size_t)n; ++i)
+            {
+                const float a = amount[i];
+                const auto blend = [a] (float x, float y) { return x + a * (y - x); };
+                ASSERT_EQ (bitsOf (in0[i]), bitsOf (blend (x0[i], step[0].processInput (x0[i])))) << i;
+                ASSERT_EQ (bitsOf (in1[i]), bitsOf (blend (x1[i], step[1].processInput (x1[i])))) << i;
+                ASSERT_EQ (bitsOf (in2[i]), bitsOf (blend (x0[i], step[2].processInput (x0[i])))) << i;
+                ASSERT_EQ (bitsOf (out0[i]), bitsOf (blend (x1[i], step[1].processOutput (0, x1[i])))) << i;
+                ASSERT_EQ (bitsOf (out1[i]), bitsOf (blend (x0[i], step[2].processOutput (1, x0[i])))) << i;
+                ASSERT_EQ (bitsOf (out2[i]), bitsOf (blend (x1[i], step[3].processOutput (0, x1[i])))) << i;
+                ASSERT_EQ (bitsOf (out3[i]), bitsOf (blend (x0[i], step[3].processOutput (1, x0[i])))) << i;
+            }
 
-    // The block passes leave the same states behind.
-    for (size_t k = 0; k < block.size(); ++k)
-        for (float x : {0.3f, -2.0f, 0.0f})
-        {
-            ASSERT_EQ (bitsOf (block[k].processInput (x)), bitsOf (step[k].processInput (x))) << k;
-            ASSERT_EQ (bitsOf (block[k].processOutput (0, x)), bitsOf (step[k].processOutput (0, x))) << k;
-            ASSERT_EQ (bitsOf (block[k].processOutput (1, x)), bitsOf (step[k].processOutput (1, x))) << k;
+            // The block passes leave the same states behind.
+            for (size_t k = 0; k < block.size(); ++k)
+                for (float x : {0.3f, -2.0f, 0.0f})
+                {
+                    ASSERT_EQ (bitsOf (block[k].processInput (x)), bitsOf (step[k].processInput (x))) << k;
+                    ASSERT_EQ (bitsOf (block[k].processOutput (0, x)), bitsOf (step[k].processOutput (0, x))) << k;
+                    ASSERT_EQ (bitsOf (block[k].processOutput (1, x)), bitsOf (step[k].processOutput (1, x))) << k;
+                }
         }
 }
 
@@ -803,29 +818,34 @@ TEST (Ducker, QuietBlocksMatchTheSampleRule)
 TEST (Ducker, KeyedBlocksMatchTheSampleRule)
 {
     // A key crossing the threshold at random, in blocks of many sizes: the gain follows the
-    // one-sample rule bit for bit, whichever way it moves and whatever its rate.
-    for (bool enabled : {true, false})
-    {
-        SCOPED_TRACE (enabled);
-        Ducker ducker;
-        ducker.prepare (44100.0);
-        ducker.setParameters (enabled, -18.0f, -12.0f, 2.0f, 40.0f);
-        const int n = 5000;
-        const auto key = noise (n, 27);
-        auto l = noise (n, 28), r = noise (n, 29);
-        const auto l0 = l, r0 = r;
-        for (int start = 0, length = 1; start < n; start += length, length = length % 150 + 13)
-            ducker.process (key.data() + start, l.data() + start, r.data() + start, std::min (length, n - start));
-
-        float gain = 1.0f;
-        for (size_t i = 0; i < (size_t)n; ++i)
+    // one-sample rule bit for bit, whichever way it moves and whatever its rate. The second key
+    // is silent for most of each period, so that many blocks turn loud only late.
+    const int n = 5000;
+    auto lateKey = noise (n, 27);
+    for (size_t i = 0; i < lateKey.size(); ++i)
+        if (i % 257 < 200)
+            lateKey[i] = 0.0f;
+    for (const auto& key : {noise (n, 27), lateKey})
+        for (bool enabled : {true, false})
         {
-            const float target = enabled && std::abs (key[i]) > ducker.thresholdGain ? ducker.rangeGain : 1.0f;
-            const float k = gain <= target ? ducker.releaseCoef : ducker.attackCoef;
-            gain += (target - gain) * k;
-            ASSERT_EQ (bitsOf (l[i]), bitsOf (l0[i] * gain)) << i;
-            ASSERT_EQ (bitsOf (r[i]), bitsOf (r0[i] * gain)) << i;
+            SCOPED_TRACE (enabled);
+            Ducker ducker;
+            ducker.prepare (44100.0);
+            ducker.setParameters (enabled, -18.0f, -12.0f, 2.0f, 40.0f);
+            auto l = noise (n, 28), r = noise (n, 29);
+            const auto l0 = l, r0 = r;
+            for (int start = 0, length = 1; start < n; start += length, length = length % 150 + 13)
+                ducker.process (key.data() + start, l.data() + start, r.data() + start, std::min (length, n - start));
+
+            float gain = 1.0f;
+            for (size_t i = 0; i < (size_t)n; ++i)
+            {
+                const float target = enabled && std::abs (key[i]) > ducker.thresholdGain ? ducker.rangeGain : 1.0f;
+                const float k = gain <= target ? ducker.releaseCoef : ducker.attackCoef;
+                gain += (target - gain) * k;
+                ASSERT_EQ (bitsOf (l[i]), bitsOf (l0[i] * gain)) << i;
+                ASSERT_EQ (bitsOf (r[i]), bitsOf (r0[i] * gain)) << i;
+            }
+            EXPECT_EQ (bitsOf (ducker.gain), bitsOf (gain));
         }
-        EXPECT_EQ (bitsOf (ducker.gain), bitsOf (gain));
-    }
 }

@@ -4,10 +4,13 @@
 #include "params/Levers.h"
 #include "support/AllocationCounter.h"
 #include "support/Fingerprint.h"
+#include "support/SimdPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -694,6 +697,60 @@ TEST (Processor, EveryChunkingGivesTheSameAudioBitForBit)
                 energy += a[(size_t)c][i] * a[(size_t)c][i];
             }
         EXPECT_GT (energy, 0.0);
+    }
+}
+
+TEST (Processor, EverySimdPathGivesTheBaselinesAudio)
+{
+    // Calls of odd lengths, with parameters moving between them so that ramps run across and
+    // within the chunks; every instruction-set path against the baseline, bit for bit.
+    const auto in = noise (6000, 0.4f, 17);
+    const auto render = [&in] (sv::dsp::SimdPath path, int config)
+    {
+        const sv::test::ForcedSimdPath forced (path);
+        SolvaneProcessor p;
+        setLayout (p, AudioChannelSet::stereo(), AudioChannelSet::stereo());
+        setParam (p, "trueStereo", config == 1 ? 1.0f : 0.0f);
+        if (config >= 1)
+        {
+            setParam (p, "stereoWidth", 150.0f);
+            setParam (p, "duckEnabled", 1.0f);
+            setParam (p, "duckThresholdDb", -30.0f);
+            setParam (p, "mix", 0.6f);
+            setParam (p, "pan", -0.4f);
+        }
+        p.prepareToPlay (48000.0, 256);
+        Signal out (2);
+        const std::vector<int> sizes = {1, 3, 200, 17, 256, 300, 5, 129};
+        for (int part = 0; part < 4; ++part)
+        {
+            const Signal slice = {std::vector<float> (in[0].begin() + part * 1500, in[0].begin() + (part + 1) * 1500),
+                                  std::vector<float> (in[1].begin() + part * 1500, in[1].begin() + (part + 1) * 1500)};
+            const auto rendered = run (p, slice, sizes);
+            for (size_t c = 0; c < 2; ++c)
+                out[c].insert (out[c].end(), rendered[c].begin(), rendered[c].end());
+            setParam (p, "mix", 0.3f + 0.2f * (float)part);
+            setParam (p, "outputGain", 0.6f + 0.05f * (float)part);
+            setParam (p, "transformer", part % 2 == 0 ? 0.0f : 1.0f);
+            setParam (p, "stereoWidth", part == 1 ? 100.0f : 180.0f);
+        }
+        return out;
+    };
+
+    for (int config = 0; config < 3; ++config)
+    {
+        SCOPED_TRACE (config);
+        const auto expected = render (sv::dsp::SimdPath::baseline, config);
+        for (const auto path : sv::test::availableSimdPaths())
+        {
+            SCOPED_TRACE ((int)path);
+            const auto actual = render (path, config);
+            for (size_t c = 0; c < 2; ++c)
+                for (size_t i = 0; i < expected[c].size(); ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (actual[c][i]),
+                               std::bit_cast<std::uint32_t> (expected[c][i]))
+                        << "channel " << c << " sample " << i;
+        }
     }
 }
 
