@@ -193,7 +193,12 @@ void ECore::process (const float* in, float* outL, float* outR, int n)
         [&]<Storage storage, bool wide>()
         {
             if constexpr (wide)
-                runAvx2<storage> (in, outL, outR, n);
+            {
+                if (simd == SimdPath::avx512)
+                    runAvx512<storage> (in, outL, outR, n);
+                else
+                    runAvx2<storage> (in, outL, outR, n);
+            }
             else
                 run<storage> (in, outL, outR, n);
         });
@@ -204,4 +209,5 @@ void ECore::process (const float* in, float* outL, float* outR, int n)
 // The block pass, once per instruction set.
 #define SV_CORE_PASS "dsp/ECoreRun.inl"
 #define SV_CORE_LANES
+#define SV_CORE_LANES_AVX512
 #include "dsp/CorePasses.inc"

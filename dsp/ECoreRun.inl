@@ -8,6 +8,7 @@ template <ECore::Storage storage> void ECore::SV_RUN (const float* in, float* ou
     using gen::e::staticReadDelay;
     using gen::e::staticReadGain;
     using V = SV_LANES;
+    using V4 = SV_LANES4;
     // The rounding rules other than truncation quantise one node at a time: the whole pass then
     // runs one lane wide.
     constexpr bool inLanes = storage != Storage::rounded;
@@ -32,11 +33,13 @@ template <ECore::Storage storage> void ECore::SV_RUN (const float* in, float* ou
         using L = decltype (like);
         if constexpr (L::width == 1)
             return L::set (f (0));
-        else
+        else if constexpr (L::width == 4)
             return L::set (f (0), f (1), f (2), f (3));
+        else
+            return L::set (f (0), f (1), f (2), f (3), f (4), f (5), f (6), f (7));
     };
     // body (like, s) for s from begin to end, like a V for a group of V::width samples from s on and a
-    // OneLane for each of the last ones.
+    // OneLane for each of the last ones. The loops and the taps' phases run four to a register (V4).
     const auto forRange = [] (int begin, int end, auto&& body)
     {
         int s = begin;
@@ -208,8 +211,8 @@ template <ECore::Storage storage> void ECore::SV_RUN (const float* in, float* ou
                 staticState[i] = {z1.lane (k), z2.lane (k)};
             }
         };
-        if constexpr (inLanes && V::width >= 3)
-            recur (V::zero(), 0);
+        if constexpr (inLanes)
+            recur (V4::zero(), 0);
         else
             for (int i = 0; i < 3; ++i)
                 recur (OneLane::zero(), i);
@@ -231,8 +234,8 @@ template <ECore::Storage storage> void ECore::SV_RUN (const float* in, float* ou
                 }
                 p.store (phases + count * tapStride + firstTap);
             };
-            for (int t = 0; t < (int)movingTaps.size(); t += V::width)
-                advancePhases (V::zero(), t);
+            for (int t = 0; t < (int)movingTaps.size(); t += V4::width)
+                advancePhases (V4::zero(), t);
 
             std::fill (tapSumR, tapSumR + count, 0.0);
             std::fill (tapSumL, tapSumL + count, 0.0);

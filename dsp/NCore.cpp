@@ -10,7 +10,7 @@ namespace
 constexpr double apCoeff = 0.7071067811865475;
 constexpr double diffuserNodeGain = 0.29289321881345254;
 /** Copies of the main line's first samples after its end, so that a group of lanes of a tap reads as one run. */
-constexpr std::size_t mainPadding = 3;
+constexpr std::size_t mainPadding = 7;
 constexpr std::uint32_t apInDelay = 124, apTailDelay = 314, apLeftDelay = 180, apRightDelay = 188;
 constexpr std::array<std::uint32_t, 3> combDelay{1108, 1254, 1386};
 constexpr std::array<double, 14> gateThreshold{685,  1767, 2817, 3835,  4902,  5988,  7005,
@@ -164,7 +164,12 @@ void NCore::process (const float* in, float* outL, float* outR, int n)
         [&]<Storage storage, bool wide>()
         {
             if constexpr (wide)
-                runAvx2<storage> (in, outL, outR, n);
+            {
+                if (simd == SimdPath::avx512)
+                    runAvx512<storage> (in, outL, outR, n);
+                else
+                    runAvx2<storage> (in, outL, outR, n);
+            }
             else
                 run<storage> (in, outL, outR, n);
         });
@@ -175,4 +180,5 @@ void NCore::process (const float* in, float* outL, float* outR, int n)
 // The block pass, once per instruction set.
 #define SV_CORE_PASS "dsp/NCoreRun.inl"
 #define SV_CORE_LANES
+#define SV_CORE_LANES_AVX512
 #include "dsp/CorePasses.inc"

@@ -55,6 +55,8 @@ private:
     template <Storage storage> void run (const float* in, float* outL, float* outR, int n);
     /** run in AVX2's lanes, for the wide paths. */
     template <Storage storage> void runAvx2 (const float* in, float* outL, float* outR, int n);
+    /** run in AVX-512's eight lanes, for the avx512 path. */
+    template <Storage storage> void runAvx512 (const float* in, float* outL, float* outR, int n);
     void clearTail();
 };
 } // namespace sv::dsp

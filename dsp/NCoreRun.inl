@@ -86,6 +86,7 @@ template <NCore::Storage storage> void NCore::SV_RUN (const float* in, float* ou
                   });
 
         // The tap sums only read the main line, which the first pass has written.
+        static_assert (mainPadding + 1 >= (std::size_t)V::width);
         std::copy (main, main + mainPadding, main + 16384);
         forRange (count,
                   [&] (auto like, int s)

@@ -86,6 +86,19 @@ using Lanes = PlainLanes;
 #define SV_END_AVX2
 #endif
 
+// SV_BEGIN_AVX512 ... SV_END_AVX512: the same for AVX-512F (with AVX2).
+#if defined(SV_X86_KERNELS) && defined(__clang__)
+#define SV_BEGIN_AVX512                                                                                           \
+    _Pragma ("clang attribute push (__attribute__ ((target (\"avx2,avx512f\"))), apply_to = function)")
+#define SV_END_AVX512 _Pragma ("clang attribute pop")
+#elif defined(SV_X86_KERNELS) && defined(__GNUC__)
+#define SV_BEGIN_AVX512 _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2,avx512f\")")
+#define SV_END_AVX512 _Pragma ("GCC pop_options")
+#else
+#define SV_BEGIN_AVX512
+#define SV_END_AVX512
+#endif
+
 /** The instruction sets the engine's wide kernels are built for. The baseline is what the
     whole build targets (SSE2 on x86-64, plain code elsewhere); wider paths exist only where
     the engine library was built with its x86 kernels, and run only where the CPU has them.
