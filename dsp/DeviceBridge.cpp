@@ -580,20 +580,33 @@ void DeviceBridge::condition (int c) noexcept
     constexpr int chunk = 64;
     alignas (16) std::array<double, chunk> fL;
     alignas (16) std::array<double, chunk> fR;
+    const auto block = [&] (int j)
+    {
+        const L v = L::pair (finiteOrZero (left[j]), finiteOrZero (right[j]));
+        const L y = c0 * (v - xPrev) + c1 * yPrev;
+        xPrev = v;
+        yPrev = y;
+        indexL = (indexL + 127) & 127;
+        indexR = (indexR + 127) & 127;
+        histL[indexL] = histL[indexL + 128] = y.low();
+        histR[indexR] = histR[indexR + 128] = y.high();
+    };
+    const auto smoothen = [&] (int start, int i)
+    {
+        s = s + coeff * (L::pair (fL[(size_t)i], fR[(size_t)i]) - s);
+        const auto posL = (size_t)((deviceWritten + start + i) & (sizeL - 1));
+        const auto posR = (size_t)((deviceWritten + start + i) & (sizeR - 1));
+        ringL[posL] = ringL[posL + (size_t)sizeL] = s.low();
+        ringR[posR] = ringR[posR + (size_t)sizeR] = s.high();
+    };
+
+    // The DC blocker of the next chunk runs beside the smoother of this one: two independent
+    // recurrences. The chunk's FIR has read the history before the next chunk enters it.
+    for (int j = 0; j < std::min (chunk, c); ++j)
+        block (j);
     for (int start = 0; start < c; start += chunk)
     {
         const int count = std::min (chunk, c - start);
-        for (int j = 0; j < count; ++j)
-        {
-            const L v = L::pair (finiteOrZero (left[start + j]), finiteOrZero (right[start + j]));
-            const L y = c0 * (v - xPrev) + c1 * yPrev;
-            xPrev = v;
-            yPrev = y;
-            indexL = (indexL + 127) & 127;
-            indexR = (indexR + 127) & 127;
-            histL[indexL] = histL[indexL + 128] = y.low();
-            histR[indexR] = histR[indexR + 128] = y.high();
-        }
         switch (simd)
         {
 #if defined(SV_X86_KERNELS)
@@ -612,14 +625,19 @@ void DeviceBridge::condition (int c) noexcept
             break;
         }
 
-        for (int i = 0; i < count; ++i)
+        const int next = start + chunk;
+        const int nextCount = std::max (0, std::min (chunk, c - next));
+        const int both = std::min (count, nextCount);
+        int i = 0;
+        for (; i < both; ++i)
         {
-            s = s + coeff * (L::pair (fL[(size_t)i], fR[(size_t)i]) - s);
-            const auto posL = (size_t)((deviceWritten + start + i) & (sizeL - 1));
-            const auto posR = (size_t)((deviceWritten + start + i) & (sizeR - 1));
-            ringL[posL] = ringL[posL + (size_t)sizeL] = s.low();
-            ringR[posR] = ringR[posR + (size_t)sizeR] = s.high();
+            block (next + i);
+            smoothen (start, i);
         }
+        for (int j = i; j < nextCount; ++j)
+            block (next + j);
+        for (; i < count; ++i)
+            smoothen (start, i);
     }
 
     condL.xPrev = xPrev.low();
