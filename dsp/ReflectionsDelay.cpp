@@ -44,6 +44,30 @@ void ReflectionsDelay::process (float* left, float* right, int count) noexcept
     float* memL = memoryLeft.data();
     float* memR = memoryRight.data();
 
+    // A steady delay whose block cannot wrap onto the samples it still reads: the whole block
+    // goes in, then the whole block comes out, as sample by sample.
+    if (countdown == 0 && current == target && count > 0 && (std::int64_t)current + count <= length)
+    {
+        const auto copyIn = [&] (const float* from, float* memory)
+        {
+            const int first = std::min (count, length - writePos);
+            std::copy (from, from + first, memory + writePos);
+            std::copy (from + first, from + count, memory);
+        };
+        copyIn (left, memL);
+        copyIn (right, memR);
+        const std::int32_t start = (writePos - current) & mask;
+        const int first = std::min (count, length - start);
+        for (float* out : {left, right})
+        {
+            const float* memory = out == left ? memL : memR;
+            std::copy (memory + start, memory + start + first, out);
+            std::copy (memory, memory + (count - first), out + first);
+        }
+        writePos = (writePos + count) & mask;
+        return;
+    }
+
     for (int j = 0; j < count; ++j)
     {
         if (countdown == 0 && current != target)

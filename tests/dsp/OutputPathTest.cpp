@@ -97,6 +97,43 @@ TEST (ReflectionsDelay, ZeroPassesAndDelayShifts)
     }
 }
 
+TEST (ReflectionsDelay, BlocksMatchSampleBySample)
+{
+    // Delays from 0 to the longest, changed while blocks of many lengths run, some blocks longer
+    // than the memory so that a block wraps onto what it still reads.
+    ReflectionsDelay blocks, samples;
+    for (auto* d : {&blocks, &samples})
+    {
+        d->setTarget (0.0);
+        d->prepare();
+    }
+    const int sizes[] = {1, 7, 264, 513, 40000, 3, 1000, 32767, 2};
+    const double delays[] = {0.0, 0.04, 10.0, 999.0, 998.5, 500.0, 999.0, 0.0, 37.0};
+    int n = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int k = 0; k < 9; ++k)
+        {
+            // A change every third block, so that most blocks run at a steady delay.
+            if (k % 3 == 0)
+                for (auto* d : {&blocks, &samples})
+                    d->setTarget (delays[(size_t)((k + round) % 9)]);
+            const int count = sizes[(size_t)k];
+            auto l = ramp (count, 1.0f), r = ramp (count, -0.5f);
+            for (int j = 0; j < count; ++j)
+            {
+                l[(size_t)j] += (float)n;
+                r[(size_t)j] -= (float)n;
+            }
+            auto l1 = l, r1 = r;
+            blocks.process (l.data(), r.data(), count);
+            for (int j = 0; j < count; ++j)
+                samples.process (l1.data() + j, r1.data() + j, 1);
+            ASSERT_EQ (l, l1) << "block " << k << " round " << round;
+            ASSERT_EQ (r, r1) << "block " << k << " round " << round;
+            n += count;
+        }
+}
+
 TEST (ReflectionsDelay, CrossfadeWeightsAndWaitingChange)
 {
     ReflectionsDelay d;
