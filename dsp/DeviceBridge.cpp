@@ -100,6 +100,10 @@ constexpr std::size_t prefetchAbove = 32768;
 /** Largest table of interleaved near rows kept; beyond it the rows are gathered per instant. */
 constexpr std::size_t quadsLimit = 262144;
 
+/** Largest table of near rows by lanes of instants kept for the AVX-512 loops (a long cycle is
+    read in order, once per cycle). */
+constexpr std::size_t columnsLimit = 8 << 20;
+
 inline void prefetchLines (const void* p, int bytes) noexcept
 {
 #if defined(SV_SSE2)
@@ -359,22 +363,22 @@ void DeviceBridge::buildPointCycles()
     if (simd == SimdPath::avx512 && inCycle > 0)
     {
         const auto inWidth = (size_t)(2 * inHalfTaps);
-        const auto stride = (size_t)inCycle + 8;
-        const auto columnsSize = (inWidth * 2 + 1) * stride;
+        const auto groups = ((size_t)inCycle + 7) / 8;
+        const auto group = (inWidth * 2 + 1) * 8;
         // Lanes of eight instants reach at most fifteen host samples past the first one.
-        if (deviceStep <= 2 * hostStep && columnsSize * sizeof (double) <= quadsLimit)
+        if (deviceStep <= 2 * hostStep && groups * group * sizeof (double) <= columnsLimit)
         {
-            inColumns.assign (columnsSize, 0.0);
-            for (size_t p = 0; p < stride; ++p)
+            inColumns.assign (groups * group, 0.0);
+            for (size_t n = 0; n < (size_t)inCycle; ++n)
             {
-                const size_t n = p % (size_t)inCycle;
+                double* at = inColumns.data() + n / 8 * group + n % 8;
                 const double* row = input.tapPairs.data() + (size_t)inRows[n] * inWidth * 2;
                 for (size_t q = 0; q < inWidth; ++q)
                 {
-                    inColumns[(q * 2) * stride + p] = row[2 * q];
-                    inColumns[(q * 2 + 1) * stride + p] = row[2 * q + 1];
+                    at[(q * 2) * 8] = row[2 * q];
+                    at[(q * 2 + 1) * 8] = row[2 * q + 1];
                 }
-                inColumns[inWidth * 2 * stride + p] = inPoints[n * inPointSize + inDelta];
+                at[inWidth * 2 * 8] = inPoints[n * inPointSize + inDelta];
             }
         }
     }
@@ -399,26 +403,26 @@ void DeviceBridge::buildPointCycles()
         }
 
         // Lanes of eight instants reach at most eight device samples past the first one.
-        const auto stride = (size_t)outCycle + 8;
-        const auto columnsSize = (width * 4 + 2) * stride;
-        if (hostStep <= deviceStep && columnsSize * sizeof (double) <= quadsLimit)
+        const auto groups = ((size_t)outCycle + 7) / 8;
+        const auto group = (width * 4 + 2) * 8;
+        if (hostStep <= deviceStep && groups * group * sizeof (double) <= columnsLimit)
         {
-            outColumns.assign (columnsSize, 0.0);
-            for (size_t p = 0; p < stride; ++p)
+            outColumns.assign (groups * group, 0.0);
+            for (size_t n = 0; n < (size_t)outCycle; ++n)
             {
-                const size_t n = p % (size_t)outCycle;
+                double* at = outColumns.data() + n / 8 * group + n % 8;
                 const double* rowR = output.tapPairs.data() + (size_t)outRows[n * outRowsSize] * width * 2;
                 const double* rowL = output.tapPairs.data() + (size_t)outRows[n * outRowsSize + 1] * width * 2;
                 for (size_t q = 0; q < width; ++q)
                 {
-                    outColumns[(q * 4) * stride + p] = rowR[2 * q];
-                    outColumns[(q * 4 + 1) * stride + p] = rowR[2 * q + 1];
-                    outColumns[(q * 4 + 2) * stride + p] = rowL[2 * q];
-                    outColumns[(q * 4 + 3) * stride + p] = rowL[2 * q + 1];
+                    at[(q * 4) * 8] = rowR[2 * q];
+                    at[(q * 4 + 1) * 8] = rowR[2 * q + 1];
+                    at[(q * 4 + 2) * 8] = rowL[2 * q];
+                    at[(q * 4 + 3) * 8] = rowL[2 * q + 1];
                 }
                 const double* point = outPoints.data() + n * outPointSize;
-                outColumns[width * 4 * stride + p] = point[outDeltaR];
-                outColumns[(width * 4 + 1) * stride + p] = point[outDeltaL];
+                at[width * 4 * 8] = point[outDeltaR];
+                at[(width * 4 + 1) * 8] = point[outDeltaL];
             }
         }
     }

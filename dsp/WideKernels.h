@@ -49,10 +49,10 @@ struct OutputRun
     const double* ringR;
     long long mask;
     long long halfTaps;
-    /** Near rows by lanes of eight consecutive cycle points: for tap q and set s (right row r,
-        right row r + 1, left row r, left row r + 1) the value of point p at
-        columns[(q * 4 + s) * (cycle + 8) + p], p < cycle + 8 (points past the cycle repeat its
-        start); then the right deltas and the left deltas the same way. Or null: then rows r and
+    /** Near rows by groups of eight cycle points from a multiple of eight, one lane each: for
+        tap q and set s (right row r, right row r + 1, left row r, left row r + 1) the value of
+        point p at columns[p / 8 * (4 * width + 2) * 8 + (q * 4 + s) * 8 + p % 8], then the right
+        and the left deltas the same way (s = 4 * width, 4 * width + 1). Or null: then rows r and
         r + 1 come from pairs (per row, per column the pair of rows r and r + 1). The lanes need
         one host period to be at most one device period. */
     const double* columns;
@@ -96,10 +96,10 @@ struct InputRun
     const double* ring;
     long long mask;
     long long halfTaps;
-    /** Rows r and r + 1 by lanes of eight consecutive cycle points: for tap q the value of point
-        p at columns[(q * 2 + s) * (cycle + 8) + p] (s = 0 row r, 1 row r + 1), then the deltas;
-        or null: then rows come from pairs per point. The lanes need one device period to be
-        at most two host periods. */
+    /** Rows r and r + 1 by groups of eight cycle points from a multiple of eight: for tap q the
+        value of point p at columns[p / 8 * (2 * width + 1) * 8 + (q * 2 + s) * 8 + p % 8] (s = 0
+        row r, 1 row r + 1), then the deltas (s = 2 * width); or null: then rows come from pairs
+        per point. The lanes need one device period to be at most two host periods. */
     const double* columns;
     const double* pairs;
     const int* rows;

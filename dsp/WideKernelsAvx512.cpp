@@ -47,6 +47,15 @@ void fetchPoint (const double* points, int size, int cursor, int cycle) noexcept
         _mm_prefetch (p + b, _MM_HINT_T0);
     _mm_prefetch (p + size * 8 - 1, _MM_HINT_T0);
 }
+
+/** The group of near rows two groups ahead. */
+void fetchGroup (const double* columns, long long size, int group, int groups) noexcept
+{
+    const int ahead = group + 2 < groups ? group + 2 : (group + 2) % groups;
+    const char* p = reinterpret_cast<const char*> (columns + size * ahead);
+    for (long long b = 0; b < size * 8; b += 64)
+        _mm_prefetch (p + b, _MM_HINT_T0);
+}
 } // namespace
 
 void outputRunAvx512 (OutputRun& run) noexcept
@@ -87,7 +96,6 @@ void outputRunAvx512 (OutputRun& run) noexcept
     const __m512i lowPairs = _mm512_set_epi64 (11, 3, 10, 2, 9, 1, 8, 0);
     const __m512i highPairs = _mm512_set_epi64 (15, 7, 14, 6, 13, 5, 12, 4);
     const __mmask8 lowHalf = 0x0f;
-    const long long stride = run.cycle + 8;
     long long fed = run.fed;
     long long base = run.base;
     long long phase = run.phase;
@@ -99,20 +107,27 @@ void outputRunAvx512 (OutputRun& run) noexcept
     long long bases[8];
     int cursors[8];
 
-    for (int start = 0; start < run.count; start += 8)
+    const long long group = (4LL * width + 2) * 8;
+    for (int start = 0; start < run.count;)
     {
-        const int count = run.count - start < 8 ? run.count - start : 8;
-        // Eight instants from here, the ones past count only for the lanes.
+        // A group is the eight cycle points from a multiple of eight; this run's instants take
+        // the lanes from the cursor on, up to the group's end, the cycle's end or count.
+        const int lead = cursor & 7;
+        int count = 8 - lead;
+        count = count < run.count - start ? count : run.count - start;
+        count = count < run.cycle - cursor ? count : run.cycle - cursor;
         {
             long long b = base;
             long long p = phase;
             int c = cursor;
             for (int j = 0; j < 8; ++j)
+                offsetsR[j] = offsetsL[j] = 0;
+            for (int i = 0; i < count; ++i)
             {
-                bases[j] = b;
-                cursors[j] = c;
-                offsetsR[j] = b - base;
-                offsetsL[j] = b - run.rows[3 * c + 2] - (base - 1);
+                bases[i] = b;
+                cursors[i] = c;
+                offsetsR[lead + i] = b - base;
+                offsetsL[lead + i] = b - run.rows[3 * c + 2] - (base - 1);
                 if (run.fetch)
                     fetchPoint (run.points, outputRunPointSize, c, run.cycle);
                 p += run.stepRest;
@@ -122,8 +137,7 @@ void outputRunAvx512 (OutputRun& run) noexcept
                     p -= run.deviceStep;
                     ++b;
                 }
-                if (++c == run.cycle)
-                    c = 0;
+                ++c;
             }
         }
 
@@ -134,21 +148,23 @@ void outputRunAvx512 (OutputRun& run) noexcept
             const __m512i indexL = _mm512_load_si512 (offsetsL);
             const double* xR = ringR + ((base - h + 1) & mask);
             const double* xL = ringL + ((base - 1 - h + 1) & mask);
-            const double* t = run.columns + cursor;
+            const double* t = run.columns + (cursor >> 3) * group;
+            if (run.fetch)
+                fetchGroup (run.columns, group, cursor >> 3, (run.cycle + 7) >> 3);
             __m512d aR = _mm512_setzero_pd(), bR = aR, aL = aR, bL = aR;
-            for (int q = 0; q < width; ++q, t += 4 * stride)
+            for (int q = 0; q < width; ++q, t += 32)
             {
                 const __m512d vR =
                     _mm512_permutex2var_pd (_mm512_loadu_pd (xR + q), indexR, _mm512_loadu_pd (xR + q + 8));
                 const __m512d vL =
                     _mm512_permutex2var_pd (_mm512_loadu_pd (xL + q), indexL, _mm512_loadu_pd (xL + q + 8));
                 aR = _mm512_add_pd (aR, _mm512_mul_pd (_mm512_loadu_pd (t), vR));
-                bR = _mm512_add_pd (bR, _mm512_mul_pd (_mm512_loadu_pd (t + stride), vR));
-                aL = _mm512_add_pd (aL, _mm512_mul_pd (_mm512_loadu_pd (t + 2 * stride), vL));
-                bL = _mm512_add_pd (bL, _mm512_mul_pd (_mm512_loadu_pd (t + 3 * stride), vL));
+                bR = _mm512_add_pd (bR, _mm512_mul_pd (_mm512_loadu_pd (t + 8), vR));
+                aL = _mm512_add_pd (aL, _mm512_mul_pd (_mm512_loadu_pd (t + 16), vL));
+                bL = _mm512_add_pd (bL, _mm512_mul_pd (_mm512_loadu_pd (t + 24), vL));
             }
             const __m512d nR = _mm512_add_pd (aR, _mm512_mul_pd (_mm512_sub_pd (bR, aR), _mm512_loadu_pd (t)));
-            const __m512d nL = _mm512_add_pd (aL, _mm512_mul_pd (_mm512_sub_pd (bL, aL), _mm512_loadu_pd (t + stride)));
+            const __m512d nL = _mm512_add_pd (aL, _mm512_mul_pd (_mm512_sub_pd (bL, aL), _mm512_loadu_pd (t + 8)));
             _mm512_store_pd (nears, _mm512_permutex2var_pd (nR, lowPairs, nL));
             _mm512_store_pd (nears + 8, _mm512_permutex2var_pd (nR, highPairs, nL));
         }
@@ -174,7 +190,8 @@ void outputRunAvx512 (OutputRun& run) noexcept
                 const __m128d a = _mm256_castpd256_pd128 (ab);
                 const __m128d b = _mm256_extractf128_pd (ab, 1);
                 const double* point = run.points + (long long)outputRunPointSize * cursors[j];
-                _mm_store_pd (nears + 2 * j, _mm_add_pd (a, _mm_mul_pd (_mm_sub_pd (b, a), _mm_loadu_pd (point + 24))));
+                _mm_store_pd (nears + 2 * (lead + j),
+                              _mm_add_pd (a, _mm_mul_pd (_mm_sub_pd (b, a), _mm_loadu_pd (point + 24))));
             }
         }
 
@@ -215,7 +232,7 @@ void outputRunAvx512 (OutputRun& run) noexcept
             for (int k = 0; k < 6; ++k)
                 sum = _mm_add_pd (sum, _mm_load_pd (terms + 2 * k));
 
-            const __m128 y = _mm_cvtpd_ps (_mm_add_pd (_mm_load_pd (nears + 2 * j), sum));
+            const __m128 y = _mm_cvtpd_ps (_mm_add_pd (_mm_load_pd (nears + 2 * (lead + j)), sum));
             _mm_store_ss (run.outR + start + j, y);
             _mm_store_ss (run.outL + start + j, _mm_movehdup_ps (y));
         }
@@ -230,9 +247,11 @@ void outputRunAvx512 (OutputRun& run) noexcept
                 phase -= run.deviceStep;
                 ++base;
             }
-            if (++cursor == run.cycle)
-                cursor = 0;
         }
+        cursor += count;
+        if (cursor == run.cycle)
+            cursor = 0;
+        start += count;
     }
 
     alignas (64) double lanes[8];
@@ -270,7 +289,6 @@ void inputRunAvx512 (InputRun& run) noexcept
     __m512d sIm = _mm512_loadu_pd (run.stateIm);
     double sRe8 = run.stateRe[8];
     double sIm8 = run.stateIm[8];
-    const long long stride = run.cycle + 8;
     long long fed = run.fed;
     long long base = run.base;
     long long phase = run.phase;
@@ -283,21 +301,26 @@ void inputRunAvx512 (InputRun& run) noexcept
     long long bases[8];
     int cursors[8];
 
+    const long long group = (2LL * width + 1) * 8;
     while (base + h <= run.newest)
     {
-        // Up to eight instants from here; the lanes past count only fill the register.
+        // A group is the eight cycle points from a multiple of eight; the instants take the
+        // lanes from the cursor on, up to the group's end, the cycle's end or the block's end.
+        const int lead = cursor & 7;
+        const int room = 8 - lead < run.cycle - cursor ? 8 - lead : run.cycle - cursor;
         int count = 0;
         {
             long long b = base;
             long long p = phase;
             int c = cursor;
             for (int j = 0; j < 8; ++j)
+                offsets[j] = 0;
+            for (int i = 0; i < room && b + h <= run.newest; ++i)
             {
-                if (b + h <= run.newest)
-                    count = j + 1;
-                bases[j] = b;
-                cursors[j] = c;
-                offsets[j] = b - base;
+                count = i + 1;
+                bases[i] = b;
+                cursors[i] = c;
+                offsets[lead + i] = b - base;
                 if (run.fetch)
                     fetchPoint (run.points, inputRunPointSize, c, run.cycle);
                 p += run.stepRest;
@@ -307,8 +330,7 @@ void inputRunAvx512 (InputRun& run) noexcept
                     p -= run.hostStep;
                     ++b;
                 }
-                if (++c == run.cycle)
-                    c = 0;
+                ++c;
             }
         }
 
@@ -316,13 +338,15 @@ void inputRunAvx512 (InputRun& run) noexcept
         {
             const __m512i index = _mm512_load_si512 (offsets);
             const double* x = ring + ((base - h + 1) & mask);
-            const double* t = run.columns + cursor;
+            const double* t = run.columns + (cursor >> 3) * group;
+            if (run.fetch)
+                fetchGroup (run.columns, group, cursor >> 3, (run.cycle + 7) >> 3);
             __m512d a = _mm512_setzero_pd(), b = a;
-            for (int q = 0; q < width; ++q, t += 2 * stride)
+            for (int q = 0; q < width; ++q, t += 16)
             {
                 const __m512d v = _mm512_permutex2var_pd (_mm512_loadu_pd (x + q), index, _mm512_loadu_pd (x + q + 8));
                 a = _mm512_add_pd (a, _mm512_mul_pd (_mm512_loadu_pd (t), v));
-                b = _mm512_add_pd (b, _mm512_mul_pd (_mm512_loadu_pd (t + stride), v));
+                b = _mm512_add_pd (b, _mm512_mul_pd (_mm512_loadu_pd (t + 8), v));
             }
             _mm512_store_pd (nears, _mm512_add_pd (a, _mm512_mul_pd (_mm512_sub_pd (b, a), _mm512_loadu_pd (t))));
         }
@@ -337,7 +361,7 @@ void inputRunAvx512 (InputRun& run) noexcept
                     sum = _mm_add_pd (sum, _mm_mul_pd (_mm_loadu_pd (pair + 2 * q), _mm_set1_pd (x[q])));
                 const double ra = _mm_cvtsd_f64 (sum);
                 const double rb = _mm_cvtsd_f64 (_mm_unpackhi_pd (sum, sum));
-                nears[j] = ra + (rb - ra) * run.points[(long long)inputRunPointSize * cursors[j] + 20];
+                nears[lead + j] = ra + (rb - ra) * run.points[(long long)inputRunPointSize * cursors[j] + 20];
             }
         }
 
@@ -362,7 +386,7 @@ void inputRunAvx512 (InputRun& run) noexcept
             for (int k = 0; k < 8; ++k)
                 sum += terms[k];
             sum += point[8] * sRe8 - point[18] * sIm8;
-            double y = nears[j] + sum;
+            double y = nears[lead + j] + sum;
             if (y < run.rangeLow || y > run.rangeHigh)
             {
                 clipped = true;
@@ -381,9 +405,10 @@ void inputRunAvx512 (InputRun& run) noexcept
                 phase -= run.hostStep;
                 ++base;
             }
-            if (++cursor == run.cycle)
-                cursor = 0;
         }
+        cursor += count;
+        if (cursor == run.cycle)
+            cursor = 0;
     }
 
     _mm512_storeu_pd (run.stateRe, sRe);
