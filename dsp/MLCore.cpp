@@ -1,10 +1,10 @@
 #include "dsp/MLCore.h"
 
+#include "dsp/DecayLaw.h"
 #include "dsp/MLTables.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace sv::dsp
 {
@@ -33,45 +33,11 @@ static_assert (ml::l::dampingStep.size() == ml::l::rtSteps.size() * 5);
 constexpr double loopOutGainM = 0.29649947753396033;
 constexpr double loopOutGainL = 0.2981350144470712;
 constexpr double rotationDepth = 0.18384776310850237; // 0.13 sqrt 2 rad
-constexpr double cos6400 = 0.046060390040852286;      // cos (2 pi 6400 Hz / deviceRate)
 
 constexpr int lineMask = MLCore::lineSize - 1;
 constexpr int diffuserMask = MLCore::diffuserSize - 1;
 constexpr int ringMask = MLCore::inputRingSize - 1;
 constexpr int historyMask = MLCore::outHistorySize - 1;
-
-/** An LF law value: the knot's value on a knot, the end values outside, log-log in between. */
-double lfLaw (double lf, const std::array<double, 4>& values)
-{
-    const auto& knots = ml::lawLf;
-    for (size_t i = 0; i < knots.size(); ++i)
-        if (lf == knots[i])
-            return values[i];
-    if (lf < knots.front())
-        return values.front();
-    if (lf > knots.back())
-        return values.back();
-    size_t i = 0;
-    while (i + 2 < knots.size() && lf > knots[i + 1])
-        ++i;
-    const double t = (std::log (lf) - std::log (knots[i])) / (std::log (knots[i + 1]) - std::log (knots[i]));
-    return std::exp (std::log (values[i]) + (std::log (values[i + 1]) - std::log (values[i])) * t);
-}
-
-double poleFromZ (double z)
-{
-    if (z >= 0.856)
-        return 0.8465;
-    if (z >= 0.837)
-        return 0.8518362812701996;
-    const auto& knots = ml::poleKnots;
-    const auto& curve = ml::poleCurve;
-    size_t i = 0;
-    while (i + 2 < knots.size() && knots[i + 1] <= z)
-        ++i;
-    const double pole = curve[i] + (curve[i + 1] - curve[i]) * (z - knots[i]) / (knots[i + 1] - knots[i]);
-    return std::max (pole, 0.0);
-}
 
 double atLeast (double v, double floor) { return v > floor ? v : floor; }
 } // namespace
@@ -102,9 +68,7 @@ MLCore::Coefs MLCore::law (sv::params::Program program, double lf, double rt, do
             h = i;
     c.damping = ml::dampingTable[(size_t)t.dampingStep[r * 5 + h]];
 
-    const double hi = lfLaw (lf, ml::lawLf_hi);
-    const double dc = lfLaw (lf, ml::lawLf_dc);
-    const double k = lfLaw (lf, ml::lawLf_k);
+    const auto lfValues = decay::lfLaw (lf, decay::Knots::exact);
 
     double o = std::max (t.hfFactor * 0.12 / rt, hf);
     if (program == sv::params::Program::L && rt < 2.6)
@@ -113,32 +77,22 @@ MLCore::Coefs MLCore::law (sv::params::Program program, double lf, double rt, do
         o = std::max (o, std::pow (0.4, 1.0 - f) * std::pow (0.48 / 2.6, f));
     }
 
-    const double rLf = hi * rt;
-    const double a = 1.0 / (dc * rt) - 1.0 / rLf;
+    const auto rates = decay::rates (lfValues, rt);
 
     for (size_t i = 0; i < 4; ++i)
     {
-        auto& loop = c.loops[i];
-        const double q = -3.0 * t.lineDelay[i] / deviceRate;
-        loop.gain = std::pow (10.0, q / rLf);
-        loop.shelf = std::pow (10.0, a * q);
-        if (loop.gain * loop.shelf < 0.18)
-        {
-            loop.gain = loop.gain * std::pow (0.18 / (loop.gain * loop.shelf), -0.019);
-            loop.shelf = 0.18 / loop.gain;
-        }
-        loop.pole = 0.0;
+        const double q = decay::loopExponent (t.lineDelay[i]);
+        auto loop = decay::loopGain (q, rates);
+        decay::applyFloor (loop);
+        double pole = 0.0;
         if (o < 1.0)
         {
-            const double e = std::pow (10.0, (1.0 / o - 1.0) * q / rt * k);
+            // The HF gain ratio, its factors in this law's own order.
+            const double e = std::pow (10.0, (1.0 / o - 1.0) * q / rt * lfValues.k);
             if (e < 1.0)
-            {
-                const double d = std::min (0.999999, e * e);
-                const double c0 = 1.0 - cos6400 * d;
-                const double z = (c0 - std::sqrt (c0 * c0 - (1.0 - d) * (1.0 - d))) / (1.0 - d);
-                loop.pole = poleFromZ (z);
-            }
+                pole = decay::lowpassPole (e, decay::Segment::lower);
         }
+        c.loops[i] = {loop.gain, loop.shelf, pole};
     }
     return c;
 }
@@ -151,34 +105,25 @@ void MLCore::applyCoefs (const Coefs& c)
     double peak = 0.0;
     for (size_t i = 0; i < 4; ++i)
     {
-        const double gain = c.loops[i].gain;
-        const double s = c.loops[i].shelf;
-        const double u = c.loops[i].pole;
-        const double b0s = (s * 0.08311694066655917 + 1.9168830593334407) / 2.0;
-        const double b1s = (s * 0.08311694066655917 - 1.9168830593334407) / 2.0;
+        const auto f = decay::loopFilter (c.loops[i].gain, c.loops[i].shelf, c.loops[i].pole);
 
         auto& b = biquad[i];
-        b.n0 = gain * (1.0 - u) * b0s;
-        b.n1 = gain * (1.0 - u) * b1s;
-        b.a1 = -(u + shelfPole);
-        b.a2 = u * shelfPole;
+        b.n0 = f.n0;
+        b.n1 = f.n1;
+        b.a1 = -f.poleSum;
+        b.a2 = f.poleProduct;
 
         auto& cs = cascade[i];
-        cs.c0 = gain * b0s;
-        cs.c1 = gain * b1s;
+        cs.c0 = f.c0;
+        cs.c1 = f.c1;
         cs.p = shelfPole;
-        cs.u = u;
+        cs.u = f.u;
 
-        for (int j = 0; j <= 32; ++j)
-        {
-            const double cw = std::cos (std::numbers::pi * j / 32.0);
-            const double m = (cs.c0 * cs.c0 + cs.c1 * cs.c1 + 2.0 * cs.c0 * cs.c1 * cw) /
-                             (1.84067454449265 - 1.8337661186668817 * cw) * ((1.0 - u) * (1.0 - u)) /
-                             (1.0 + u * u - 2.0 * u * cw);
-            peak = std::max (peak, m);
-        }
+        peak = std::max (
+            peak, decay::peakOfScan ([&f] (double cw)
+                                     { return decay::loopSquaredMagnitude (f, cw, decay::LowpassGain::squared); }));
     }
-    setNodeGain (1, 0.5 * std::max (1e-6, 1.0 - std::sqrt (peak)));
+    setNodeGain (1, 0.5 * decay::headroom (peak));
     setNodeGain (0, diffuserNodeGain);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DecayLaw.h"
 #include "dsp/ProgramCore.h"
 #include "params/Program.h"
 
@@ -79,7 +80,7 @@ public:
     static constexpr int inputRingSize = 2048;
     static constexpr int outHistorySize = 64;
     /** Pole of the loops' low shelf. */
-    static constexpr double shelfPole = 0.9168830593334408;
+    static constexpr double shelfPole = decay::shelfPole;
     /** The all-pass coefficient and the butterfly scale. */
     static constexpr double g = 0.7071067811865475;
     static constexpr double diffuserNodeGain = 0.29289321881345254;

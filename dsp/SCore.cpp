@@ -1,6 +1,6 @@
 #include "dsp/SCore.h"
 
-#include "dsp/ETables.h"
+#include "dsp/DecayLaw.h"
 #include "dsp/SCoreTables.h"
 
 #include <algorithm>
@@ -19,13 +19,11 @@ constexpr std::uint32_t allpass2Mask = 127;
 constexpr std::uint32_t allpass3Mask = 255;
 constexpr std::uint32_t inputMask = 511;
 
-constexpr double shelfPole = 0.9168830593334408;
-
 /** Low shelf with DC gain k and Nyquist gain 1. */
 SCore::Section lowShelf (double k)
 {
-    return {(k * 0.08311694066655917 + 1.9168830593334407) / 2.0, (k * 0.08311694066655917 - 1.9168830593334407) / 2.0,
-            -shelfPole};
+    const auto shelf = decay::lowShelf (k);
+    return {shelf.b0, shelf.b1, -decay::shelfPole};
 }
 
 SCore::Section onePole (double u) { return {1.0 - u, 0.0, -u}; }
@@ -33,26 +31,6 @@ SCore::Section onePole (double u) { return {1.0 - u, 0.0, -u}; }
 double q15 (double x) { return std::round (x * 32768.0) / 32768.0; }
 
 double pow10 (double x) { return std::pow (10.0, x); }
-
-double squared (double x) { return x * x; }
-
-/** The HF pole curve: z to the one-pole lowpass pole. */
-double poleOf (double z)
-{
-    using namespace gen::e;
-    if (z >= 0.856)
-        return 0.8465;
-    if (z >= 0.837)
-        return poleCurve.back();
-    std::size_t j = 1;
-    while (j < poleKnots.size() - 1 && poleKnots[j] < z)
-        ++j;
-    const double u = poleCurve[j - 1] +
-                     (z - poleKnots[j - 1]) / (poleKnots[j] - poleKnots[j - 1]) * (poleCurve[j] - poleCurve[j - 1]);
-    return std::max (u, 0.0);
-}
-
-bool onStep (double x, double step) { return std::abs (x - step) <= 1e-6 * step; }
 } // namespace
 
 SCore::SCore() { coefs = law (1.0, 1.0, 1.0); }
@@ -102,12 +80,12 @@ SCore::Coefs SCore::law (double lf, double rt, double hf)
         ++f;
     const int h = hf < 0.30000000000000004 ? 0 : hf < 0.5 ? 1 : hf < 0.8 ? 2 : 3;
 
-    const bool rtOn = onStep (rt, rtSteps[(std::size_t)f]);
+    const bool rtOn = decay::nearStep (rt, rtSteps[(std::size_t)f]);
     if (rtOn)
         rt = rtSteps[(std::size_t)f];
-    const bool hfOn = onStep (hf, hfSteps[(std::size_t)h]);
+    const bool hfOn = decay::nearStep (hf, hfSteps[(std::size_t)h]);
     const double v = hfOn ? hfSteps[(std::size_t)h] : hf;
-    const bool lfOn = onStep (lf, lawLf[(std::size_t)g]);
+    const bool lfOn = decay::nearStep (lf, lawLf[(std::size_t)g]);
     const bool allOn = rtOn && hfOn && lfOn;
 
     const auto J = (std::size_t) (g * 32 + f * 4 + h);
@@ -136,26 +114,10 @@ SCore::Coefs SCore::law (double lf, double rt, double hf)
         late = true;
     }
 
-    double hi, dc, k;
-    if (lfOn)
-    {
-        hi = lawLf_hi[(std::size_t)g];
-        dc = dcKnots[(std::size_t)g];
-        k = lawLf_k[(std::size_t)g];
-    }
-    else
-    {
-        const std::size_t s = lf <= 0.4 ? 0 : lf > 1.0 ? 2 : 1;
-        const double t = (std::log (lf) - std::log (lawLf[s])) / (std::log (lawLf[s + 1]) - std::log (lawLf[s]));
-        const auto interp = [s, t] (const std::array<double, 4>& y)
-        { return std::exp (std::log (y[s]) + t * (std::log (y[s + 1]) - std::log (y[s]))); };
-        hi = interp (lawLf_hi);
-        dc = interp (dcKnots);
-        k = interp (lawLf_k);
-    }
-
-    const double rLf = rt * hi;
-    const double a = -1.0 / rLf + 1.0 / (rt * dc);
+    const auto lfValues = decay::lfLaw (lf, decay::Knots::near, dcKnots);
+    const double hi = lfValues.hi, dc = lfValues.dc, k = lfValues.k;
+    const auto rates = decay::rates (lfValues, rt);
+    const double rLf = rates.rLf;
     const double e = 1.0 / std::max (0.12 / rt, v) - 1.0;
 
     Coefs result;
@@ -167,10 +129,10 @@ SCore::Coefs SCore::law (double lf, double rt, double hf)
         const double Q = -3.0 * T;
         int n = 0;
 
-        double R = pow10 (Q / rLf);
+        auto [R, s] = decay::loopGain (Q, rates);
         if (hi > dc && kind == 2)
         {
-            const double S = 20.0 * std::log10 (R * pow10 (a * Q));
+            const double S = 20.0 * std::log10 (R * s);
             const double U = 20.0 * std::log10 (cellFloorF0[J]);
             const double C = cellFloorC[J];
             const double X = S - U + C;
@@ -179,15 +141,10 @@ SCore::Coefs SCore::law (double lf, double rt, double hf)
         }
         else if (hi != dc)
         {
-            const double s = pow10 (a * Q);
             const double G = gamma * 60.0 * T / rLf;
-            const bool belowFloor = floorA > R * s;
-            if (belowFloor)
-            {
-                R = R * std::pow (floorA / (R * s), -beta);
-                if (gamma != 0.0 && !late)
-                    R = R * pow10 (G / 20.0);
-            }
+            const bool belowFloor = decay::lowerToFloor (R, s, floorA, beta);
+            if (belowFloor && gamma != 0.0 && !late)
+                R = R * pow10 (G / 20.0);
             cell.sections[(std::size_t)n++] = lowShelf (std::max (floorA / R, s));
             if (belowFloor && gamma != 0.0 && late)
                 R = R * pow10 (G / 20.0);
@@ -195,18 +152,9 @@ SCore::Coefs SCore::law (double lf, double rt, double hf)
 
         if (v < 1.0)
         {
-            double u;
-            if (allOn && cellPolesOn[J] != 0)
-            {
-                u = cellPoles[J][i];
-            }
-            else
-            {
-                const double d = std::min (0.999999, squared (pow10 (Q / rt * k * e)));
-                const double c0 = 1.0 - 0.046060390040852286 * d;
-                const double z = (c0 - std::sqrt (c0 * c0 - (1.0 - d) * (1.0 - d))) / (1.0 - d);
-                u = poleOf (z);
-            }
+            const double u = allOn && cellPolesOn[J] != 0
+                                 ? cellPoles[J][i]
+                                 : decay::lowpassPole (pow10 (Q / rt * k * e), decay::Segment::upper);
             cell.sections[(std::size_t)n++] = onePole (u);
         }
 
@@ -240,19 +188,17 @@ void SCore::setSettings (const Settings& settings)
         cell.sections[0].b1 *= cell.gain;
         cell.gain = 1.0;
 
-        double peak = 0.0;
-        for (int j = 0; j <= 32; ++j)
-        {
-            const double c = std::cos (3.141592653589793 * j / 32.0);
-            double m = 1.0;
-            for (int s = 0; s < cell.count; ++s)
+        const double peak = decay::peakOfScan (
+            [&cell] (double c)
             {
-                const auto& sec = cell.sections[(std::size_t)s];
-                m *= (sec.b0 * sec.b0 + sec.b1 * sec.b1 + 2.0 * sec.b0 * sec.b1 * c) /
-                     (1.0 + sec.a1 * sec.a1 + 2.0 * sec.a1 * c);
-            }
-            peak = std::max (peak, m);
-        }
+                double m = 1.0;
+                for (int s = 0; s < cell.count; ++s)
+                {
+                    const auto& sec = cell.sections[(std::size_t)s];
+                    m *= decay::sectionSquaredMagnitude (sec.b0, sec.b1, sec.a1, c);
+                }
+                return m;
+            });
         for (int s = 0; s < cell.count; ++s)
         {
             auto& sec = cell.sections[(std::size_t)s];
@@ -260,7 +206,7 @@ void SCore::setSettings (const Settings& settings)
             sec.b1 = q15 (sec.b1);
             sec.a1 = q15 (sec.a1);
         }
-        sum += 1.0 / std::max (1e-6, 1.0 - std::sqrt (peak));
+        sum += 1.0 / decay::headroom (peak);
     }
 
     ap3Frac16 = q15 (coefs.ap3Frac);
