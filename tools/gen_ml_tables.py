@@ -143,7 +143,8 @@ def array(name, values, kind, per_line=6, indent="    "):
     return "\n".join(lines)
 
 
-def main():
+def render():
+    """The text of dsp/MLTables.h."""
     kernel_l = design_l_kernel()
     check_kernel(KERNEL_M, 10)
     check_kernel(kernel_l, 30)
@@ -180,10 +181,14 @@ def main():
     out.append(array("tapRSign", [t[1] for t in TAP_R], "std::int32_t", 10, indent=""))
     out.append("} // namespace sv::dsp::gen::ml")
     out.append("")
-    with open(TARGET, "w", encoding="utf-8") as f:
-        f.write("\n".join(out))
+    return "\n".join(out)
 
-    for name, k in (("M", KERNEL_M), ("L", kernel_l)):
+
+def main():
+    with open(TARGET, "w", encoding="utf-8") as f:
+        f.write(render())
+
+    for name, k in (("M", KERNEL_M), ("L", SETS["l"]["kernel"])):
         dc = abs(response(k, 0.0))
         hf = abs(response(k, 13000.0))
         print(f"{name}: DC {20 * math.log10(dc):+.4f} dB (sum {sum(k):.6f}), 13 kHz {20 * math.log10(hf):+.3f} dB")

@@ -8,15 +8,10 @@ Run: python3 tools/ml_law_reference.py
 import math
 
 from law_tables import DEVICE_RATE, LAW_LF, LAW_LF_DC, LAW_LF_HI, LAW_LF_K, POLE_CURVE, POLE_KNOTS
-DAMPING = [0.0, 0.169859, 0.329683, 0.499595]
-SETS = {
-    "M": dict(lines=[2641, 2775, 2919, 3171], hf_factor=2,
-              rt=[0.6, 0.8, 1.2, 1.8, 2.6, 3.0, 4.0, 5.0], hf=[0.1, 0.2, 0.4, 0.7, 0.9],
-              damping=[[3, 3, 3, 2, 1], [3, 3, 2, 1, 0], [3, 2, 1, 0, 0], [1, 1, 0, 0, 0]]),
-    "L": dict(lines=[5279, 5547, 5837, 6339], hf_factor=4,
-              rt=[2.2, 2.6, 3.6, 4.5, 6.0, 8.0, 10.0, 15.0, 20.0], hf=[0.1, 0.3, 0.5, 0.8, 1.0],
-              damping=[[3, 3, 3, 1, 0], [3, 3, 2, 0, 0], [2, 1, 0, 0, 0], [1, 0, 0, 0, 0]]),
-}
+from gen_ml_tables import DAMPING_TABLE as DAMPING, SETS as TABLE_SETS
+
+SETS = {name.upper(): dict(lines=t["lineDelay"], hf_factor=t["hfFactor"], rt=t["rtSteps"], hf=t["hfSteps"],
+                           damping=t["dampingStep"]) for name, t in TABLE_SETS.items()}
 
 
 def lf_value(lf, table):
@@ -37,8 +32,7 @@ def law(program, lf, rt, hf):
     lf, rt, hf = max(lf, 0.001), max(rt, 0.001), max(hf, 0.001)
     r = min(range(len(s["rt"])), key=lambda i: (abs(math.log(rt / s["rt"][i])), i))
     h = min(range(5), key=lambda i: (abs(hf - s["hf"][i]), i))
-    rows = s["damping"]
-    damping = DAMPING[rows[r][h] if r < len(rows) else 0]
+    damping = DAMPING[s["damping"][r * 5 + h]]
     hi, dc, k = lf_value(lf, LAW_LF_HI), lf_value(lf, LAW_LF_DC), lf_value(lf, LAW_LF_K)
     o = max(s["hf_factor"] * 0.12 / rt, hf)
     if program == "L" and rt < 2.6:
