@@ -25,35 +25,6 @@ LfValues lfLaw (double lf, Knots knots, const std::array<double, 4>& dcKnots)
     return {logLog (lawLf_hi), logLog (dcKnots), logLog (lawLf_k)};
 }
 
-Rates rates (const LfValues& lf, double rt)
-{
-    const double rLf = lf.hi * rt;
-    return {rLf, 1.0 / (lf.dc * rt) - 1.0 / rLf};
-}
-
-LoopGain loopGain (double q, const Rates& r) { return {std::pow (10.0, q / r.rLf), std::pow (10.0, r.a * q)}; }
-
-bool lowerToFloor (double& gain, double shelf, double floor, double exponent)
-{
-    if (!(floor > gain * shelf))
-        return false;
-    gain = gain * std::pow (floor / (gain * shelf), -exponent);
-    return true;
-}
-
-void applyFloor (LoopGain& loop)
-{
-    if (lowerToFloor (loop.gain, loop.shelf, 0.18, 0.019))
-        loop.shelf = 0.18 / loop.gain;
-}
-
-double dampingPole (double e)
-{
-    const double d = std::min (0.999999, e * e);
-    const double c0 = 1.0 - cos6400 * d;
-    return (c0 - std::sqrt (c0 * c0 - (1.0 - d) * (1.0 - d))) / (1.0 - d);
-}
-
 double curvePole (double z, Segment segment)
 {
     using gen::e::poleCurve, gen::e::poleKnots;
@@ -78,28 +49,5 @@ double curvePole (double z, Segment segment)
         u = poleCurve[i] + (poleCurve[i + 1] - poleCurve[i]) * (z - poleKnots[i]) / (poleKnots[i + 1] - poleKnots[i]);
     }
     return std::max (u, 0.0);
-}
-
-Shelf lowShelf (double k)
-{
-    return {(k * 0.08311694066655917 + 1.9168830593334407) / 2.0, (k * 0.08311694066655917 - 1.9168830593334407) / 2.0};
-}
-
-LoopFilter loopFilter (double gain, double shelf, double u)
-{
-    const auto s = lowShelf (shelf);
-    return {gain * s.b0,   gain * s.b1,  u, gain * (1.0 - u) * s.b0, gain * (1.0 - u) * s.b1,
-            u + shelfPole, u * shelfPole};
-}
-
-double loopSquaredMagnitude (const LoopFilter& f, double cw, LowpassGain form)
-{
-    const double shelf =
-        (f.c0 * f.c0 + f.c1 * f.c1 + 2.0 * f.c0 * f.c1 * cw) / (1.84067454449265 - 1.8337661186668817 * cw);
-    const double u = f.u;
-    const double lowpass = 1.0 + u * u - 2.0 * u * cw;
-    if (form == LowpassGain::squared)
-        return shelf * ((1.0 - u) * (1.0 - u)) / lowpass;
-    return shelf * (1.0 - u) * (1.0 - u) / lowpass;
 }
 } // namespace sv::dsp::decay

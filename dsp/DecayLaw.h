@@ -52,7 +52,11 @@ struct Rates
     double rLf, a;
 };
 
-Rates rates (const LfValues& lf, double rt);
+inline Rates rates (const LfValues& lf, double rt)
+{
+    const double rLf = lf.hi * rt;
+    return {rLf, 1.0 / (lf.dc * rt) - 1.0 / rLf};
+}
 
 /** q = −3 × length / deviceRate: the exponent base of a loop of that many device samples
     (E and M/L; S forms its own as −3 × (length / deviceRate)). */
@@ -65,19 +69,34 @@ struct LoopGain
 };
 
 /** The loop gain 10^(q / R_LF) and the shelf 10^(a × q) of a loop with exponent base q. */
-LoopGain loopGain (double q, const Rates& r);
+inline LoopGain loopGain (double q, const Rates& r) { return {std::pow (10.0, q / r.rLf), std::pow (10.0, r.a * q)}; }
 
 /** The loop-gain floor: where the loop's DC gain, gain × shelf, lies below floor, lowers the gain
     by (floor / (gain × shelf))^−exponent and returns true. */
-bool lowerToFloor (double& gain, double shelf, double floor, double exponent);
+inline bool lowerToFloor (double& gain, double shelf, double floor, double exponent)
+{
+    if (!(floor > gain * shelf))
+        return false;
+    gain = gain * std::pow (floor / (gain * shelf), -exponent);
+    return true;
+}
 
 /** The floor of E and M/L: a DC gain below 0.18 is lifted to 0.18 by the shelf, after the gain
     was lowered by the floor's exponent 0.019. */
-void applyFloor (LoopGain& loop);
+inline void applyFloor (LoopGain& loop)
+{
+    if (lowerToFloor (loop.gain, loop.shelf, 0.18, 0.019))
+        loop.shelf = 0.18 / loop.gain;
+}
 
 /** The pole z of a one-pole lowpass whose squared gain at 6400 Hz is d = min(0.999999, e²),
     for the loop's HF gain ratio e. */
-double dampingPole (double e);
+inline double dampingPole (double e)
+{
+    const double d = std::min (0.999999, e * e);
+    const double c0 = 1.0 - cos6400 * d;
+    return (c0 - std::sqrt (c0 * c0 - (1.0 - d) * (1.0 - d))) / (1.0 - d);
+}
 
 /** Which segment of the pole curve a z on an inner knot falls in; off the knots the two agree,
     but their interpolations round differently. */
@@ -100,7 +119,10 @@ struct Shelf
     double b0, b1;
 };
 
-Shelf lowShelf (double k);
+inline Shelf lowShelf (double k)
+{
+    return {(k * 0.08311694066655917 + 1.9168830593334407) / 2.0, (k * 0.08311694066655917 - 1.9168830593334407) / 2.0};
+}
 
 /** A loop's filter, its gain and low shelf then the one-pole lowpass u: as two first-order
     sections (c0, c1 over shelfPole, then u) and as one second-order section, n0 and n1 over
@@ -112,7 +134,12 @@ struct LoopFilter
     double poleSum, poleProduct;
 };
 
-LoopFilter loopFilter (double gain, double shelf, double u);
+inline LoopFilter loopFilter (double gain, double shelf, double u)
+{
+    const auto s = lowShelf (shelf);
+    return {gain * s.b0,   gain * s.b1,  u, gain * (1.0 - u) * s.b0, gain * (1.0 - u) * s.b1,
+            u + shelfPole, u * shelfPole};
+}
 
 /** How the lowpass's squared DC gain (1 − u)² enters a loop filter's squared magnitude. */
 enum class LowpassGain
@@ -122,7 +149,16 @@ enum class LowpassGain
 };
 
 /** |H|² of a loop filter at the frequency whose cosine is cw. */
-double loopSquaredMagnitude (const LoopFilter& f, double cw, LowpassGain form);
+inline double loopSquaredMagnitude (const LoopFilter& f, double cw, LowpassGain form)
+{
+    const double shelf =
+        (f.c0 * f.c0 + f.c1 * f.c1 + 2.0 * f.c0 * f.c1 * cw) / (1.84067454449265 - 1.8337661186668817 * cw);
+    const double u = f.u;
+    const double lowpass = 1.0 + u * u - 2.0 * u * cw;
+    if (form == LowpassGain::squared)
+        return shelf * ((1.0 - u) * (1.0 - u)) / lowpass;
+    return shelf * (1.0 - u) * (1.0 - u) / lowpass;
+}
 
 /** |H|² of a first-order section y = b0 x + s, s = b1 x − a1 y at the frequency whose cosine is c. */
 inline double sectionSquaredMagnitude (double b0, double b1, double a1, double c)

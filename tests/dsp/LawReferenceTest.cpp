@@ -15,10 +15,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 // The Python references of the laws (tools/*law_reference.py, the S law of
 // tools/gen_score_test_data.py) and their tables (tools/law_tables.py and the generators) against
@@ -38,7 +41,7 @@ using sv::params::Program;
 
 struct Reference
 {
-    std::vector<std::string> stale;
+    std::vector<std::string> problems; ///< stale generated files, or a script that failed
     std::map<std::string, std::vector<double>> tables;
     std::vector<std::vector<double>> laws[4]; ///< by core S, M, L, E: lf, rt, hf, then the values
 };
@@ -72,67 +75,65 @@ const Reference& reference (int only = -1)
     if (const auto found = results.find (only); found != results.end())
         return found->second;
     auto& r = results[only];
+
+    // ctest runs the tests side by side, each in a process of its own.
+    const std::string settingsPath =
+        testing::TempDir() + "law_reference_" + std::to_string (getpid()) + "_" + std::to_string (only) + ".txt";
     {
-        const std::string settingsPath = testing::TempDir() + "law_reference_settings.txt";
+        std::ofstream file (settingsPath);
+        char text[128];
+        if (only >= 0)
         {
-            std::ofstream file (settingsPath);
-            char text[128];
-            for (int core = 0; core < 4; ++core)
+            const auto s = settingsOf (only);
+            for (size_t i = 0; i < s.size(); i += 3)
             {
-                if (core != only)
-                    continue;
-                const auto s = settingsOf (core);
-                for (size_t i = 0; i < s.size(); i += 3)
-                {
-                    std::snprintf (text, sizeof text, "%s %.17g %.17g %.17g\n", coreNames[core], s[i], s[i + 1],
-                                   s[i + 2]);
-                    file << text;
-                }
+                std::snprintf (text, sizeof text, "%s %.17g %.17g %.17g\n", coreNames[only], s[i], s[i + 1], s[i + 2]);
+                file << text;
             }
         }
-        const std::string command =
-            std::string ("python3 '") + SV_SOURCE_DIR + "/tools/check_laws.py' '" + settingsPath + "' 2>&1";
-        std::unique_ptr<FILE, int (*) (FILE*)> pipe (popen (command.c_str(), "r"), pclose);
-        if (!pipe)
-        {
-            r.stale.push_back ("cannot run python3");
-            return r;
-        }
-        std::string output;
-        char buffer[65536];
+    }
+    const std::string command =
+        std::string ("python3 '") + SV_SOURCE_DIR + "/tools/check_laws.py' '" + settingsPath + "' 2>&1";
+    std::string output;
+    int status = -1;
+    if (FILE* pipe = popen (command.c_str(), "r"))
+    {
+        char buffer[4096];
         size_t got;
-        while ((got = std::fread (buffer, 1, sizeof buffer, pipe.get())) > 0)
+        while ((got = std::fread (buffer, 1, sizeof buffer, pipe)) > 0)
             output.append (buffer, got);
-        if (pclose (pipe.release()) != 0)
+        status = pclose (pipe);
+    }
+    std::remove (settingsPath.c_str());
+    if (status != 0)
+    {
+        r.problems.push_back ("tools/check_laws.py did not run to its end:\n" + output);
+        return r;
+    }
+
+    std::istringstream lines (output);
+    std::string line;
+    while (std::getline (lines, line))
+    {
+        std::istringstream words (line);
+        std::string head, name, word;
+        words >> head;
+        if (head == "stale")
         {
-            r.stale.push_back ("check_laws.py failed:\n" + output);
-            return r;
+            words >> name;
+            r.problems.push_back (name + " is not what its generator writes now: regenerate it (tools/)");
+            continue;
         }
-        std::istringstream lines (output);
-        std::string line;
-        while (std::getline (lines, line))
-        {
-            std::istringstream words (line);
-            std::string head, name;
-            words >> head;
-            if (head == "stale")
-            {
-                words >> name;
-                r.stale.push_back (name);
-                continue;
-            }
-            if (head == "table")
-                words >> name;
-            std::vector<double> values;
-            std::string word;
-            while (words >> word)
-                values.push_back (std::strtod (word.c_str(), nullptr));
-            if (head == "table")
-                r.tables[name] = values;
-            for (int core = 0; core < 4; ++core)
-                if (head == coreNames[core])
-                    r.laws[core].push_back (values);
-        }
+        if (head == "table")
+            words >> name;
+        std::vector<double> values;
+        while (words >> word)
+            values.push_back (std::strtod (word.c_str(), nullptr));
+        if (head == "table")
+            r.tables[name] = values;
+        for (int core = 0; core < 4; ++core)
+            if (head == coreNames[core])
+                r.laws[core].push_back (values);
     }
     return r;
 }
@@ -157,7 +158,8 @@ bool close (double a, double b) { return std::abs (a - b) <= 1e-12 * std::max (1
 std::vector<std::vector<double>> casesOf (int core, size_t values)
 {
     const auto& cases = reference (core).laws[core];
-    EXPECT_TRUE (reference (core).stale.empty());
+    for (const auto& problem : reference (core).problems)
+        ADD_FAILURE() << problem;
     EXPECT_EQ (cases.size() * 3, settingsOf (core).size()) << coreNames[core];
     for (const auto& c : cases)
         if (c.size() != 3 + values)
@@ -171,9 +173,8 @@ std::vector<std::vector<double>> casesOf (int core, size_t values)
 
 TEST (LawReference, GeneratedFilesAreWhatTheirGeneratorsWrite)
 {
-    const auto& stale = reference().stale;
-    for (const auto& file : stale)
-        ADD_FAILURE() << "stale: " << file << " (regenerate it with its script in tools/)";
+    for (const auto& problem : reference().problems)
+        ADD_FAILURE() << problem;
 }
 
 TEST (LawReference, TablesAgreeWithThePythonCopies)
