@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 
-/** Tables of program E. The LF law and the HF pole curve also serve the S and M/L cores. */
+/** Tables of program E. The LF law and the HF pole curve also serve the S and M/L cores, through
+    dsp/DecayLaw.h. tools/law_tables.py holds the Python copy of those two, and
+    tests/dsp/LawReferenceTest.cpp checks that both say the same. */
 namespace sv::dsp::gen::e
 {
 inline constexpr std::array<std::int32_t, 3> loopLength { 2215, 2507, 2776 };

@@ -1,5 +1,6 @@
 """The device rate, the LF law's knots and values and the HF pole curve: the values the
-S, M/L and E laws share (dsp/ETables.h holds them for the C++ code)."""
+S, M/L and E laws share (dsp/ETables.h holds them for the C++ code; tests/dsp/LawReferenceTest.cpp
+checks that the two agree, through tools/check_laws.py)."""
 
 DEVICE_RATE = 19200000000 / 728 / 1000
 LAW_LF = [0.1, 0.4, 1.0, 2.0]
