@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace
 {
@@ -45,6 +44,38 @@ float onOff (float value) noexcept { return value >= 0.5f ? 1.0f : 0.0f; }
 int roundedStep (float value, int highest) noexcept
 {
     return juce::roundToInt (std::clamp (value, 0.0f, static_cast<float> (highest)));
+}
+
+// The final mix with every ramp held, over pointers that the compiler may take as not aliasing
+// each other (the host's channels and the working channels are apart), so it runs many samples
+// at once.
+struct HeldMix
+{
+    float mix, outputGain, power, panLeft, panRight, fade;
+};
+
+void mixHeldMono (float* __restrict out, const float* __restrict wetLeft, const float* __restrict wetRight,
+                  const float* __restrict dl, const float* __restrict dr, const float* __restrict dg, int n, float mix,
+                  float outputGain, float power) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = sv::dsp::finalMixMono (wetLeft[i], wetRight[i], sv::dsp::dryMono (dl[i], dr[i], dg[i]), dl[i], mix,
+                                        outputGain, power);
+}
+
+template <class Side>
+void mixHeldPair (float* __restrict outL, float* __restrict outR, const float* __restrict wetLeft,
+                  const float* __restrict wetRight, const float* __restrict dl, const float* __restrict dr,
+                  const float* __restrict dg, int n, const HeldMix& h, Side side) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float dm = sv::dsp::dryMono (dl[i], dr[i], dg[i]);
+        const float xl = side (dl[i], dm, dg[i]);
+        const float xr = side (dr[i], dm, dg[i]);
+        outL[i] = sv::dsp::finalMixSide (xl, wetLeft[i], dl[i], h.mix, h.panLeft, h.fade, h.outputGain, h.power);
+        outR[i] = sv::dsp::finalMixSide (xr, wetRight[i], dr[i], h.mix, h.panRight, h.fade, h.outputGain, h.power);
+    }
 }
 } // namespace
 
@@ -315,90 +346,89 @@ void SolvaneProcessor::inputStage (const float* inL, const float* inR, int n, fl
     float* const toEngine0 = s[engine0In];
     float* const toEngine1 = s[engine1In];
 
-    // Held ramps return their target from getNextValue, so a held chunk reads it once.
-    const auto gather = [&] (auto trueStereo, auto moving)
+    // In passes over spans, so that all but the ramps and the meter's sum run many samples at once.
+    constexpr int span = 64;
+    float gains[span], left[span], right[span], mono[span];
+    const bool moving = inputGainRamp.isSmoothing() || transformerRamp.isSmoothing();
+    float chunkPeak = peak;
+    float chunkSum = sum;
+    std::size_t pos = dryPos;
+    for (int i = 0; i < n;)
     {
-        const float heldGain = inputGainRamp.getTargetValue();
-        const float heldAmount = transformerRamp.getTargetValue();
-        float chunkPeak = peak;
-        float chunkSum = sum;
-        std::size_t pos = dryPos;
+        // Up to the end of the chunk, of the span or of the dry lines.
+        int m = std::min (span, n - i);
+        if (lineLength > 0)
+            m = (int)std::min ((std::size_t)m, lineLength - pos);
 
-        for (int i = 0; i < n;)
-        {
-            // Up to the end of the chunk or the wrap of the dry lines.
-            const auto left = static_cast<std::size_t> (n - i);
-            const int end = i + static_cast<int> (lineLength > 0 ? std::min (left, lineLength - pos) : left);
-            for (; i < end; ++i)
+        // Held ramps return their target from getNextValue.
+        if (moving)
+            for (int k = 0; k < m; ++k)
             {
-                float g = heldGain;
-                float a = heldAmount;
-                if constexpr (decltype (moving)::value)
-                {
-                    g = inputGainRamp.getNextValue();
-                    a = transformerRamp.getNextValue();
-                }
-
-                // Admitted alike everywhere, the dry path included.
-                const float xL = inL != nullptr ? admitted (inL[i]) : 0.0f;
-                const float xR = inR != nullptr ? admitted (inR[i]) : 0.0f;
-
-                if (lineLength > 0)
-                {
-                    delayedLeft[i] = lineLeft[pos];
-                    delayedRight[i] = lineRight[pos];
-                    delayedGain[i] = lineGain[pos];
-                    lineLeft[pos] = xL;
-                    lineRight[pos] = xR;
-                    lineGain[pos] = g;
-                    ++pos;
-                }
-                else
-                {
-                    delayedLeft[i] = xL;
-                    delayedRight[i] = xR;
-                    delayedGain[i] = g;
-                }
-
-                const float m = (xL + xR) * 0.5f * g;
-                const float m2 = m * m;
-                if (std::isfinite (m2))
-                {
-                    chunkPeak = std::max (chunkPeak, std::abs (m));
-                    chunkSum += m2;
-                }
-
-                const float lg = xL * g;
-                const float rg = xR * g;
-                keys[i] = std::max (std::abs (lg), std::abs (rg));
-                amounts[i] = a;
-
-                if constexpr (decltype (trueStereo)::value)
-                {
-                    toEngine0[i] = lg;
-                    toEngine1[i] = rg;
-                }
-                else
-                {
-                    toEngine0[i] = m;
-                }
+                gains[k] = inputGainRamp.getNextValue();
+                amounts[i + k] = transformerRamp.getNextValue();
             }
+        else
+        {
+            std::fill (gains, gains + m, inputGainRamp.getTargetValue());
+            std::fill (amounts + i, amounts + i + m, transformerRamp.getTargetValue());
+        }
+
+        // Admitted alike everywhere, the dry path included.
+        for (int k = 0; k < m; ++k)
+            left[k] = inL != nullptr ? admitted (inL[i + k]) : 0.0f;
+        for (int k = 0; k < m; ++k)
+            right[k] = inR != nullptr ? admitted (inR[i + k]) : 0.0f;
+
+        if (lineLength > 0)
+        {
+            std::copy (lineLeft + pos, lineLeft + pos + m, delayedLeft + i);
+            std::copy (lineRight + pos, lineRight + pos + m, delayedRight + i);
+            std::copy (lineGain + pos, lineGain + pos + m, delayedGain + i);
+            std::copy (left, left + m, lineLeft + pos);
+            std::copy (right, right + m, lineRight + pos);
+            std::copy (gains, gains + m, lineGain + pos);
+            pos += (std::size_t)m;
             if (pos == lineLength)
                 pos = 0;
         }
+        else
+        {
+            std::copy (left, left + m, delayedLeft + i);
+            std::copy (right, right + m, delayedRight + i);
+            std::copy (gains, gains + m, delayedGain + i);
+        }
 
-        peak = chunkPeak;
-        sum = chunkSum;
-        dryPos = pos;
-    };
+        for (int k = 0; k < m; ++k)
+        {
+            const float g = gains[k];
+            const float lg = left[k] * g;
+            const float rg = right[k] * g;
+            mono[k] = (left[k] + right[k]) * 0.5f * g;
+            keys[i + k] = std::max (std::abs (lg), std::abs (rg));
+        }
+        if (trueStereoActive)
+            for (int k = 0; k < m; ++k)
+            {
+                toEngine0[i + k] = left[k] * gains[k];
+                toEngine1[i + k] = right[k] * gains[k];
+            }
+        else
+            std::copy (mono, mono + m, toEngine0 + i);
 
-    const bool moving = inputGainRamp.isSmoothing() || transformerRamp.isSmoothing();
-    using Yes = std::true_type;
-    using No = std::false_type;
-    if (trueStereoActive)
-        moving ? gather (Yes{}, Yes{}) : gather (Yes{}, No{});
-    else
-        moving ? gather (No{}, Yes{}) : gather (No{}, No{});
+        // The meter over the finite squares, summed in the order of the samples; adding 0 to the
+        // sum (never -0) leaves it as it is.
+        for (int k = 0; k < m; ++k)
+        {
+            const float m2 = mono[k] * mono[k];
+            const bool finite = std::isfinite (m2);
+            chunkSum += finite ? m2 : 0.0f;
+            chunkPeak = finite ? std::max (chunkPeak, std::abs (mono[k])) : chunkPeak;
+        }
+        i += m;
+    }
+    peak = chunkPeak;
+    sum = chunkSum;
+    dryPos = pos;
 
     // The input transformers run on every sample, whatever the amount.
     if (trueStereoActive)
@@ -427,33 +457,26 @@ void SolvaneProcessor::finalMix (float* outL, float* outR, int n) noexcept
         const float power = powerRamp.getTargetValue();
         if (outR == nullptr)
         {
-            for (int i = 0; i < n; ++i)
-                outL[i] = sv::dsp::finalMixMono (wetLeft[i], wetRight[i], sv::dsp::dryMono (dl[i], dr[i], dg[i]), dl[i],
-                                                 mix, outputGain, power);
+            mixHeldMono (outL, wetLeft, wetRight, dl, dr, dg, n, mix, outputGain, power);
             return;
         }
 
-        const float panLeft = panLeftRamp.getTargetValue();
-        const float panRight = panRightRamp.getTargetValue();
-        const float fade = engineFade.getTargetValue();
+        const HeldMix held{mix,
+                           outputGain,
+                           power,
+                           panLeftRamp.getTargetValue(),
+                           panRightRamp.getTargetValue(),
+                           engineFade.getTargetValue()};
         const float t = trueStereoFade.getTargetValue();
-        const auto mixPair = [&] (auto side)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const float dm = sv::dsp::dryMono (dl[i], dr[i], dg[i]);
-                const float xl = side (dl[i], dm, dg[i]);
-                const float xr = side (dr[i], dm, dg[i]);
-                outL[i] = sv::dsp::finalMixSide (xl, wetLeft[i], dl[i], mix, panLeft, fade, outputGain, power);
-                outR[i] = sv::dsp::finalMixSide (xr, wetRight[i], dr[i], mix, panRight, fade, outputGain, power);
-            }
-        };
         if (t >= 1.0f)
-            mixPair ([] (float d, float, float g) { return g * d; });
+            mixHeldPair (outL, outR, wetLeft, wetRight, dl, dr, dg, n, held,
+                         [] (float d, float, float g) { return g * d; });
         else if (t <= 0.0f)
-            mixPair ([] (float, float dm, float) { return dm; });
+            mixHeldPair (outL, outR, wetLeft, wetRight, dl, dr, dg, n, held,
+                         [] (float, float dm, float) { return dm; });
         else
-            mixPair ([t] (float d, float dm, float g) { return dm + t * (g * d - dm); });
+            mixHeldPair (outL, outR, wetLeft, wetRight, dl, dr, dg, n, held,
+                         [t] (float d, float dm, float g) { return dm + t * (g * d - dm); });
         return;
     }
 
