@@ -67,14 +67,16 @@ struct CoreLanes
 
     static CoreLanes truncateToStep (CoreLanes x, CoreLanes reciprocal, CoreLanes step) noexcept
     {
-        const __m256d sign = _mm256_set1_pd (-0.0);
+        // Both nudged values at once, then the one for u's side: u + 1e-9 for u >= 0 (-0 included),
+        // else u - 1e-9. A NaN u clamps to 32767 and is multiplied by a step of 0, so it gives +0
+        // as the masked form does; the mask stays off the chain.
         const __m256d u = _mm256_mul_pd (x.v, reciprocal.v);
         const __m256d nonNegative = _mm256_cmp_pd (u, _mm256_setzero_pd(), _CMP_GE_OS);
-        const __m256d nudged =
-            _mm256_add_pd (u, _mm256_or_pd (_mm256_set1_pd (1e-9), _mm256_andnot_pd (nonNegative, sign)));
+        const __m256d nudged = _mm256_blendv_pd (_mm256_sub_pd (u, _mm256_set1_pd (1e-9)),
+                                                 _mm256_add_pd (u, _mm256_set1_pd (1e-9)), nonNegative);
         const __m256d c = _mm256_max_pd (_mm256_min_pd (nudged, _mm256_set1_pd (32767.0)), _mm256_set1_pd (-32768.0));
         const __m256d q = _mm256_round_pd (c, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        return {_mm256_and_pd (_mm256_mul_pd (q, step.v), _mm256_cmp_pd (u, u, _CMP_ORD_Q))};
+        return {_mm256_mul_pd (q, _mm256_and_pd (step.v, _mm256_cmp_pd (u, u, _CMP_ORD_Q)))};
     }
 
     static CoreLanes loadRing (const float* ring, std::uint32_t mask, std::uint32_t pos) noexcept

@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,12 @@ sv::test::StereoBuffers renderCore (SimdPath path, const CoreCase& c, bool sixte
         in[i] *= 0.01f;
     for (size_t i = 6000; i < in.size(); ++i)
         in[i] = i % 2 == 0 ? 0.0f : -0.0f;
+    if (sixteenBit)
+    {
+        // The quantiser turns a NaN into 0 on every path; what reaches the outputs directly stays NaN.
+        in[8000] = std::numeric_limits<float>::quiet_NaN();
+        in[8100] = -std::numeric_limits<float>::infinity();
+    }
     return sv::test::runCoreInBlocks (*core, in, {1, 2, 3, 4, 5, 127, 128, 129, 7, 300, 6});
 }
 
@@ -240,12 +247,11 @@ TEST (SimdPaths, EveryCoreMatchesTheBaselineOnEveryPath)
     // S: three sections per cell, then two (no lowpass at hf 1), then the shelves of the folded
     // classes; M and L with and without the extra HF floor; E and N at their defaults.
     const CoreCase cases[] = {
-        {0, 1.0, 1.0, 0.9, 1}, {0, 1.0, 2.5, 1.0, 1}, {0, 0.15, 0.3, 0.4, 1}, {0, 1.8, 2.0, 0.2, 1},
-        {0, 0.5, 1.3, 0.7, 3}, {1, 1.0, 1.0, 0.9, 1}, {1, 0.3, 5.0, 0.5, 1},  {1, 1.0, 1.0, 0.9, 3},
-        {2, 1.0, 2.2, 0.9, 1}, {2, 0.3, 8.0, 0.2, 1}, {2, 1.0, 2.2, 0.9, 3},  {3, 1.0, 1.0, 0.9, 1},
-        {4, 0.2, 0.0, 1.0, 1},
-        {3, 0.2, 4.0, 0.3, 1}, {3, 1.0, 1.0, 0.9, 3}, {4, -2.0, 0.0, 0.6, 1}, {4, 10.0, 0.0, 0.0, 1},
-        {4, 0.2, 0.0, 1.0, 3},
+        {0, 1.0, 1.0, 0.9, 1},  {0, 1.0, 2.5, 1.0, 1}, {0, 0.15, 0.3, 0.4, 1}, {0, 1.8, 2.0, 0.2, 1},
+        {0, 0.5, 1.3, 0.7, 3},  {1, 1.0, 1.0, 0.9, 1}, {1, 0.3, 5.0, 0.5, 1},  {1, 1.0, 1.0, 0.9, 3},
+        {2, 1.0, 2.2, 0.9, 1},  {2, 0.3, 8.0, 0.2, 1}, {2, 1.0, 2.2, 0.9, 3},  {3, 1.0, 1.0, 0.9, 1},
+        {4, 0.2, 0.0, 1.0, 1},  {3, 0.2, 4.0, 0.3, 1}, {3, 1.0, 1.0, 0.9, 3},  {4, -2.0, 0.0, 0.6, 1},
+        {4, 10.0, 0.0, 0.0, 1}, {4, 0.2, 0.0, 1.0, 3},
     };
     for (const auto& c : cases)
         for (const bool sixteenBit : {false, true})
