@@ -141,6 +141,10 @@ inline LoopFilter loopFilter (double gain, double shelf, double u)
             u + shelfPole, u * shelfPole};
 }
 
+/** The state of the two-section form (the shelf's output, the lowpass's input) that continues a
+    loop filter whose last two outputs were y1 and y2, so that switching forms makes no step. */
+inline double shelfOutputFor (double y1, double y2, double u) { return u < 1.0 ? (y1 - u * y2) / (1.0 - u) : 0.0; }
+
 /** How the lowpass's squared DC gain (1 − u)² enters a loop filter's squared magnitude. */
 enum class LowpassGain
 {

@@ -107,7 +107,7 @@ void ECore::setSettings (const Settings& settings)
 
         // The cascade's inner state that makes the 16-bit form continue the same output.
         if (sixteenBit && !wasSixteenBit)
-            cascade.y1state = u < 1.0 ? (loopState[i].y1 - u * loopState[i].y2) / (1.0 - u) : 0.0;
+            cascade.y1state = decay::shelfOutputFor (loopState[i].y1, loopState[i].y2, u);
     }
 
     for (int i = 0; i < 3; ++i)

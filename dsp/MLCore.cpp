@@ -179,7 +179,7 @@ void MLCore::setSettings (const Settings& settings)
             b.s1 = b.n1 * h.x1 - b.a1 * h.y1 - b.a2 * h.y2;
             b.s2 = -b.a2 * h.y1;
             auto& c = cascade[i];
-            c.y1 = c.u < 1.0 ? (h.y1 - c.u * h.y2) / (1.0 - c.u) : 0.0;
+            c.y1 = decay::shelfOutputFor (h.y1, h.y2, c.u);
         }
     }
 }
