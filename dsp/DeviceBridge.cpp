@@ -67,6 +67,8 @@ constexpr int outPointSize = 4 * outputLanes + 2;
 constexpr int outLeft = 2 * outputLanes;
 constexpr int outDeltaR = 4 * outputLanes;
 constexpr int outDeltaL = 4 * outputLanes + 1;
+// A point of the AVX-512 output loop: weights re, then im (per mode right, left), the deltas.
+constexpr int runPointSize = 26;
 // Output rows: right row, left row, 1 when the left instant lies in the previous device period.
 constexpr int outRowsSize = 3;
 
@@ -310,7 +312,14 @@ void DeviceBridge::buildPointCycles()
     }
     inPoints.assign ((size_t)inCycle * inPointSize, 0.0);
     inRows.assign ((size_t)inCycle, 0);
-    outPoints.assign ((size_t)outCycle * outPointSize, 0.0);
+#if defined(SV_X86_KERNELS)
+    // The AVX-512 output loop keeps its points only in its own layout.
+    const bool wideOut = simd == SimdPath::avx512 && outCycle > 0;
+#else
+    constexpr bool wideOut = false;
+#endif
+    outPoints.assign (wideOut ? 0 : (size_t)outCycle * outPointSize, 0.0);
+    outRunPoints.assign (wideOut ? (size_t)outCycle * runPointSize : 0, 0.0);
     outRows.assign ((size_t)outCycle * outRowsSize, 0);
     prefetchIn = inPoints.size() * sizeof (double) > prefetchAbove;
     prefetchOut = outPoints.size() * sizeof (double) > prefetchAbove;
@@ -327,7 +336,23 @@ void DeviceBridge::buildPointCycles()
     phase = outputStart().phase;
     for (std::int32_t n = 0; n < outCycle; ++n)
     {
-        makeOutPoint (phase, outPoints.data() + (size_t)n * outPointSize, outRows.data() + (size_t)n * outRowsSize);
+        std::array<double, outPointSize> point;
+        makeOutPoint (phase, wideOut ? point.data() : outPoints.data() + (size_t)n * outPointSize,
+                      outRows.data() + (size_t)n * outRowsSize);
+        if (wideOut)
+        {
+            // Per mode the right channel's weight, then the left one's.
+            double* run = outRunPoints.data() + (size_t)n * runPointSize;
+            for (int k = 0; k < outputModes; ++k)
+            {
+                run[2 * k] = point[(size_t)k];
+                run[2 * k + 1] = point[(size_t)(outLeft + k)];
+                run[12 + 2 * k] = point[(size_t)(outputLanes + k)];
+                run[12 + 2 * k + 1] = point[(size_t)(outLeft + outputLanes + k)];
+            }
+            run[24] = point[outDeltaR];
+            run[25] = point[outDeltaL];
+        }
         phase += outStepRest;
         if (phase >= deviceStep)
             phase -= deviceStep;
@@ -336,7 +361,7 @@ void DeviceBridge::buildPointCycles()
     const auto width = (size_t)(2 * outHalfTaps);
     const auto quadsSize = (size_t)outCycle * width * 4;
     outQuads.clear();
-    if (simd != SimdPath::baseline && quadsSize * sizeof (double) <= quadsLimit)
+    if (simd == SimdPath::avx2 && quadsSize * sizeof (double) <= quadsLimit)
     {
         outQuads.assign (quadsSize, 0.0);
         for (size_t n = 0; n < (size_t)outCycle; ++n)
@@ -354,10 +379,11 @@ void DeviceBridge::buildPointCycles()
         }
     }
 
-    outRunPoints.clear();
     outColumns.clear();
     inColumns.clear();
 #if defined(SV_X86_KERNELS)
+    static_assert (outputModes == 6 && outputLanes == 6 && runPointSize == wide::outputRunPointSize,
+                   "the AVX-512 output loop holds six modes");
     static_assert (inputModes == 9 && inPointSize == wide::inputRunPointSize && inDelta == 20,
                    "the AVX-512 input loop holds nine modes");
     if (simd == SimdPath::avx512 && inCycle > 0)
@@ -382,26 +408,9 @@ void DeviceBridge::buildPointCycles()
             }
         }
     }
-    static_assert (outputModes == 6 && outputLanes == 6, "the AVX-512 output loop holds six modes");
-    if (simd == SimdPath::avx512 && outCycle > 0)
+    if (!outRunPoints.empty())
     {
-        constexpr int size = wide::outputRunPointSize;
-        outRunPoints.assign ((size_t)outCycle * size, 0.0);
-        for (size_t n = 0; n < (size_t)outCycle; ++n)
-        {
-            const double* point = outPoints.data() + n * outPointSize;
-            double* run = outRunPoints.data() + n * size;
-            for (int k = 0; k < outputModes; ++k)
-            {
-                run[2 * k] = point[k];
-                run[2 * k + 1] = point[outLeft + k];
-                run[12 + 2 * k] = point[outputLanes + k];
-                run[12 + 2 * k + 1] = point[outLeft + outputLanes + k];
-            }
-            run[24] = point[outDeltaR];
-            run[25] = point[outDeltaL];
-        }
-
+        const auto width = (size_t)(2 * outHalfTaps);
         // Lanes of eight instants reach at most eight device samples past the first one.
         const auto groups = ((size_t)outCycle + 7) / 8;
         const auto group = (width * 4 + 2) * 8;
@@ -420,9 +429,9 @@ void DeviceBridge::buildPointCycles()
                     at[(q * 4 + 2) * 8] = rowL[2 * q];
                     at[(q * 4 + 3) * 8] = rowL[2 * q + 1];
                 }
-                const double* point = outPoints.data() + n * outPointSize;
-                at[width * 4 * 8] = point[outDeltaR];
-                at[(width * 4 + 1) * 8] = point[outDeltaL];
+                const double* point = outRunPoints.data() + n * runPointSize;
+                at[width * 4 * 8] = point[24];
+                at[(width * 4 + 1) * 8] = point[25];
             }
         }
     }
@@ -913,13 +922,13 @@ void DeviceBridge::runOutputWide (float* outL, float* outR, int m) noexcept
     if (m > 0)
     {
         const auto last = (size_t)(run.cursor == 0 ? outCycle - 1 : run.cursor - 1);
-        const double* point = outPoints.data() + last * outPointSize;
+        const double* point = outRunPoints.data() + last * runPointSize;
         for (int k = 0; k < outputModes; ++k)
         {
-            weightsRight.re[(size_t)k] = point[k];
-            weightsRight.im[(size_t)k] = point[outputLanes + k];
-            weightsLeft.re[(size_t)k] = point[outLeft + k];
-            weightsLeft.im[(size_t)k] = point[outLeft + outputLanes + k];
+            weightsRight.re[(size_t)k] = point[2 * k];
+            weightsRight.im[(size_t)k] = point[12 + 2 * k];
+            weightsLeft.re[(size_t)k] = point[2 * k + 1];
+            weightsLeft.im[(size_t)k] = point[12 + 2 * k + 1];
         }
         const bool wrapped = outRows[last * outRowsSize + 2] != 0;
         const auto& left = wrapped ? lockBefore : lockState;
