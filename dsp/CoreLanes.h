@@ -6,7 +6,7 @@
 // register. Every operation is the IEEE operation per lane (or an exact move), so a pass gives
 // the same bits over any of them and over its one-lane form. A pass uses:
 //   width; zero, fill, set, setFloats, load, loadFloats, loadRing;
-//   store, storeFloats, storeRing, scatterFloats, lane; + - *; floats;
+//   store, storeFloats, storeRing, scatterFloats, lane; + - * /; floats;
 //   pick<i0, i1, i2, i3> (a, b): lane k is lane ik of a (ik < 4) or of b (ik - 4);
 //   blend<mask> (a, b): lane k of b where bit k of mask is set, else of a;
 //   truncateToStep, per lane or of one double (the truncating quantiser, same bits as
@@ -73,6 +73,7 @@ struct CoreLanes
     CoreLanes operator+ (CoreLanes b) const noexcept { return {_mm_add_pd (lo, b.lo), _mm_add_pd (hi, b.hi)}; }
     CoreLanes operator- (CoreLanes b) const noexcept { return {_mm_sub_pd (lo, b.lo), _mm_sub_pd (hi, b.hi)}; }
     CoreLanes operator* (CoreLanes b) const noexcept { return {_mm_mul_pd (lo, b.lo), _mm_mul_pd (hi, b.hi)}; }
+    CoreLanes operator/ (CoreLanes b) const noexcept { return {_mm_div_pd (lo, b.lo), _mm_div_pd (hi, b.hi)}; }
 
     static CoreLanes truncateToStep (CoreLanes x, CoreLanes reciprocal, CoreLanes step) noexcept
     {
@@ -136,6 +137,10 @@ private:
     {
         return {{v[0] * b.v[0], v[1] * b.v[1], v[2] * b.v[2], v[3] * b.v[3]}};
     }
+    CoreLanes operator/ (CoreLanes b) const noexcept
+    {
+        return {{v[0] / b.v[0], v[1] / b.v[1], v[2] / b.v[2], v[3] / b.v[3]}};
+    }
 
     static CoreLanes truncateToStep (CoreLanes x, CoreLanes reciprocal, CoreLanes step) noexcept
     {
@@ -197,10 +202,7 @@ struct OneLane
     }
     void store (double* p) const noexcept { *p = v; }
     void storeFloats (float* p) const noexcept { *p = (float)v; }
-    void storeRing (float* ring, std::uint32_t mask, std::uint32_t pos) const noexcept
-    {
-        ring[pos & mask] = (float)v;
-    }
+    void storeRing (float* ring, std::uint32_t mask, std::uint32_t pos) const noexcept { ring[pos & mask] = (float)v; }
     void scatterFloats (float* const* dst, std::size_t index) const noexcept { dst[0][index] = (float)v; }
     OneLane floats() const noexcept { return {(double)(float)v}; }
     double lane (int) const noexcept { return v; }

@@ -64,6 +64,7 @@ struct CoreLanes
     CoreLanes operator+ (CoreLanes b) const noexcept { return {_mm256_add_pd (v, b.v)}; }
     CoreLanes operator- (CoreLanes b) const noexcept { return {_mm256_sub_pd (v, b.v)}; }
     CoreLanes operator* (CoreLanes b) const noexcept { return {_mm256_mul_pd (v, b.v)}; }
+    CoreLanes operator/ (CoreLanes b) const noexcept { return {_mm256_div_pd (v, b.v)}; }
 
     static CoreLanes truncateToStep (CoreLanes x, CoreLanes reciprocal, CoreLanes step) noexcept
     {

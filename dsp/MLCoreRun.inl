@@ -71,36 +71,39 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
     double cosPhis[chunk];
     double sinPhis[chunk];
 
-    // The rotation of sample i of a chunk: the oscillator steps only while it runs. It does not
-    // depend on the signal, so it runs in the loops' pass, beside their longer chains.
-    double oscS = oscSin, oscC = oscCos, angle = oscAngle;
+    // The rotations: the oscillator steps only while it runs. Its phase is a chain that does not
+    // depend on the signal, so it steps in the loops' pass, beside their longer chains; the
+    // polynomials of cos phi and sin phi then run in lanes. Every form takes the same operations.
+    double phis[chunk];
+    double oscS = oscSin, oscC = oscCos;
     const bool running = oscRunning;
     const double stepSin = oscStepSin, stepCos = oscStepCos;
-    const auto rotateAt = [&] (int i)
+    const auto oscillate = [&] (int i)
     {
-        double cosPhi = 1.0, sinPhi = 0.0;
-        if (running)
-        {
-            const double s = oscS * stepCos + oscC * stepSin;
-            const double c = oscC * stepCos - oscS * stepSin;
-            const double norm = 1.5 - 0.5 * (s * s + c * c);
-            oscS = s * norm;
-            oscC = c * norm;
-            const double phi = rotationDepth * oscS;
-            angle = phi;
-            const double p2 = phi * phi;
-            cosPhi =
-                1.0 +
-                p2 * (-1.0 / 2.0 +
-                      p2 * (1.0 / 24.0 +
-                            p2 * (-1.0 / 720.0 + p2 * (1.0 / 40320.0 + p2 * (-1.0 / 3628800.0 + p2 / 479001600.0)))));
-            sinPhi = phi *
-                     (1.0 + p2 * (-1.0 / 6.0 +
-                                  p2 * (1.0 / 120.0 + p2 * (-1.0 / 5040.0 + p2 * (1.0 / 362880.0 - p2 / 39916800.0)))));
-        }
-        cosPhis[i] = cosPhi;
-        sinPhis[i] = sinPhi;
+        const double s = oscS * stepCos + oscC * stepSin;
+        const double c = oscC * stepCos - oscS * stepSin;
+        const double norm = 1.5 - 0.5 * (s * s + c * c);
+        oscS = s * norm;
+        oscC = c * norm;
+        phis[i] = rotationDepth * oscS;
     };
+    const auto cosOf = [] (auto p2, auto fill)
+    {
+        return fill (1.0) +
+               p2 * (fill (-1.0 / 2.0) +
+                     p2 * (fill (1.0 / 24.0) +
+                           p2 * (fill (-1.0 / 720.0) + p2 * (fill (1.0 / 40320.0) + p2 * (fill (-1.0 / 3628800.0) +
+                                                                                          p2 / fill (479001600.0))))));
+    };
+    const auto sinOf = [] (auto phi, auto p2, auto fill)
+    {
+        return phi * (fill (1.0) +
+                      p2 * (fill (-1.0 / 6.0) +
+                            p2 * (fill (1.0 / 120.0) + p2 * (fill (-1.0 / 5040.0) +
+                                                             p2 * (fill (1.0 / 362880.0) - p2 / fill (39916800.0))))));
+    };
+    // The loops' outputs of a chunk, fed back once its rotations are known.
+    V loopOut[chunk];
 
     for (int start = 0; start < n; start += chunk)
     {
@@ -191,6 +194,33 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
             diffused[i] = r3 + g * v3;
         }
 
+        // cos phi and sin phi of the chunk's samples from their phases.
+        const auto rotations = [&]
+        {
+            if (!running)
+            {
+                std::fill (cosPhis, cosPhis + count, 1.0);
+                std::fill (sinPhis, sinPhis + count, 0.0);
+                return;
+            }
+            const auto fillLanes = [] (double x) { return V::fill (x); };
+            const auto same = [] (double x) { return x; };
+            int j = 0;
+            for (; j + lanes <= count; j += lanes)
+            {
+                const V phi = V::load (phis + j);
+                const V p2 = phi * phi;
+                cosOf (p2, fillLanes).store (cosPhis + j);
+                sinOf (phi, p2, fillLanes).store (sinPhis + j);
+            }
+            for (; j < count; ++j)
+            {
+                const double p2 = phis[j] * phis[j];
+                cosPhis[j] = cosOf (p2, same);
+                sinPhis[j] = sinOf (phis[j], p2, same);
+            }
+        };
+
         if constexpr (inLanes)
         {
             // The four loops as the four lanes of one register.
@@ -240,11 +270,12 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                         const V l = V::truncateToStep (rest * y + u * hy1, reciprocal, step);
                         hy2 = hy1;
                         hy1 = l;
-                        feedBack (l, i - 1);
+                        loopOut[i - 1] = l;
                     }
                     if (i < count)
                     {
-                        rotateAt (i);
+                        if (running)
+                            oscillate (i);
                         const V w = lineOut ((first + i) & lineMask);
                         y = V::truncateToStep (c0 * w + c1 * x1 + pole * y, reciprocal, step);
                         x1 = w;
@@ -263,7 +294,8 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                 V s2 = across ([&] (size_t k) { return biquad[k].s2; });
                 for (i = 0; i < count; ++i)
                 {
-                    rotateAt (i);
+                    if (running)
+                        oscillate (i);
                     const V w = lineOut ((first + i) & lineMask);
                     const V l = n0 * w + s1;
                     s1 = n1 * w - a1 * l + s2;
@@ -271,7 +303,7 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                     hy2 = hy1;
                     hy1 = l;
                     x1 = w;
-                    feedBack (l, i);
+                    loopOut[i] = l;
                 }
                 for (size_t k = 0; k < 4; ++k)
                 {
@@ -285,12 +317,18 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                 history[k].y1 = hy1.lane ((int)k);
                 history[k].y2 = hy2.lane ((int)k);
             }
+            rotations();
+            for (i = 0; i < count; ++i)
+                feedBack (loopOut[i], i);
         }
         else
         {
+            if (running)
+                for (i = 0; i < count; ++i)
+                    oscillate (i);
+            rotations();
             for (i = 0; i < count; ++i)
             {
-                rotateAt (i);
                 const int m = (first + i) & lineMask;
                 double l[4];
                 for (size_t k = 0; k < 4; ++k)
@@ -384,5 +422,6 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
     }
     oscSin = oscS;
     oscCos = oscC;
-    oscAngle = angle;
+    if (running && n > 0)
+        oscAngle = phis[(n - 1) % chunk];
 }
