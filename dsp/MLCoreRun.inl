@@ -75,17 +75,18 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
     // depend on the signal, so it steps in the loops' pass, beside their longer chains; the
     // polynomials of cos phi and sin phi then run in lanes. Every form takes the same operations.
     double phis[chunk];
-    double oscS = oscSin, oscC = oscCos;
+    double phaseSin = oscSin, phaseCos = oscCos;
     const bool running = oscRunning;
     const double stepSin = oscStepSin, stepCos = oscStepCos;
-    const auto oscillate = [&] (int i)
+    // One step of the phasor (held in locals by each loop, so it stays in registers); returns phi.
+    const auto oscillate = [stepSin, stepCos] (double& oscS, double& oscC)
     {
         const double s = oscS * stepCos + oscC * stepSin;
         const double c = oscC * stepCos - oscS * stepSin;
         const double norm = 1.5 - 0.5 * (s * s + c * c);
         oscS = s * norm;
         oscC = c * norm;
-        phis[i] = rotationDepth * oscS;
+        return rotationDepth * oscS;
     };
     const auto cosOf = [] (auto p2, auto fill)
     {
@@ -263,6 +264,7 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                 V y = across ([&] (size_t k) { return cascade[k].y1; });
                 // Skewed by one sample: step i runs the shelves of sample i and the rest of sample
                 // i - 1, which are independent of each other.
+                double oscS = phaseSin, oscC = phaseCos;
                 for (i = 0; i <= count; ++i)
                 {
                     if (i > 0)
@@ -275,12 +277,14 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                     if (i < count)
                     {
                         if (running)
-                            oscillate (i);
+                            phis[i] = oscillate (oscS, oscC);
                         const V w = lineOut ((first + i) & lineMask);
                         y = V::truncateToStep (c0 * w + c1 * x1 + pole * y, reciprocal, step);
                         x1 = w;
                     }
                 }
+                phaseSin = oscS;
+                phaseCos = oscC;
                 for (size_t k = 0; k < 4; ++k)
                     cascade[k].y1 = y.lane ((int)k);
             }
@@ -292,10 +296,11 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                 const V negA2 = across ([&] (size_t k) { return -biquad[k].a2; });
                 V s1 = across ([&] (size_t k) { return biquad[k].s1; });
                 V s2 = across ([&] (size_t k) { return biquad[k].s2; });
+                double oscS = phaseSin, oscC = phaseCos;
                 for (i = 0; i < count; ++i)
                 {
                     if (running)
-                        oscillate (i);
+                        phis[i] = oscillate (oscS, oscC);
                     const V w = lineOut ((first + i) & lineMask);
                     const V l = n0 * w + s1;
                     s1 = n1 * w - a1 * l + s2;
@@ -305,6 +310,8 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                     x1 = w;
                     loopOut[i] = l;
                 }
+                phaseSin = oscS;
+                phaseCos = oscC;
                 for (size_t k = 0; k < 4; ++k)
                 {
                     biquad[k].s1 = s1.lane ((int)k);
@@ -325,7 +332,7 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
         {
             if (running)
                 for (i = 0; i < count; ++i)
-                    oscillate (i);
+                    phis[i] = oscillate (phaseSin, phaseCos);
             rotations();
             for (i = 0; i < count; ++i)
             {
@@ -420,8 +427,8 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
 
         writePos = (first + count) & lineMask;
     }
-    oscSin = oscS;
-    oscCos = oscC;
+    oscSin = phaseSin;
+    oscCos = phaseCos;
     if (running && n > 0)
         oscAngle = phis[(n - 1) % chunk];
 }
