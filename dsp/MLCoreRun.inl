@@ -380,13 +380,17 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
             const int m = (first + i) & lineMask;
             V tapsL = V::zero();
             V tapsR = V::zero();
+            // Adding a tap times its sign of 1 or -1 is adding or subtracting it, bit for bit.
+            const auto addTap = [m] (V& sum, int sign, const float* tapLine, int delay)
+            {
+                const V v = V::loadFloats (tapLine + ((m - delay) & lineMask));
+                sum = sign < 0 ? sum - v : sum + v;
+            };
 #pragma GCC unroll 20
             for (size_t j = 0; j < 20; ++j)
             {
-                tapsL = tapsL +
-                        V::fill (tapLSign[j]) * V::loadFloats (line[t.tapLLoop[j]] + ((m - t.tapLDelay[j]) & lineMask));
-                tapsR = tapsR +
-                        V::fill (tapRSign[j]) * V::loadFloats (line[t.tapRLoop[j]] + ((m - t.tapRDelay[j]) & lineMask));
+                addTap (tapsL, t.tapLSign[j], line[t.tapLLoop[j]], t.tapLDelay[j]);
+                addTap (tapsR, t.tapRSign[j], line[t.tapRLoop[j]], t.tapRDelay[j]);
             }
             (V::load (clusterL + i) * V::fill (ampl) + V::fill (outGain) * tapsL).store (historyL + outHistorySize + i);
             (V::load (clusterR + i) * V::fill (ampl) + V::fill (outGain) * tapsR).store (historyR + outHistorySize + i);
