@@ -1,6 +1,6 @@
 // Real-time factors (seconds of audio per CPU second, the "rtf" counter) of one reverb
-// engine per program and rate, of the whole processor at 48 kHz and of the output stage
-// alone, in blocks of 512. SV_SIMD_PATH=baseline, avx2 or avx512 forces the engine's kernels
+// engine per program and rate, of the whole processor at 48 kHz and of the output stage and
+// the input transformer alone, in blocks of 512. SV_SIMD_PATH=baseline, avx2 or avx512 forces the engine's kernels
 // onto that path (when the CPU has it), to compare them in one build.
 
 #include "dsp/ReverbEngine.h"
@@ -125,6 +125,38 @@ void outputStageBench (benchmark::State& state)
     state.counters["rtf"] =
         benchmark::Counter ((double)state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
 }
+
+// The input transformer on a mono block (argument 0) or on both models of true stereo (1).
+void inputTransformerBench (benchmark::State& state)
+{
+    const bool pair = state.range (0) != 0;
+    constexpr double rate = 48000.0;
+    std::array<sv::dsp::TransformerModel, 2> transformers;
+    for (auto& t : transformers)
+    {
+        t.prepare (rate);
+        t.setFullScale (0.35523435f);
+    }
+    const auto input = noise (blockSize, 0.1f);
+    const std::vector<float> amount ((size_t)blockSize, 1.0f);
+    std::vector<float> left ((size_t)blockSize), right ((size_t)blockSize);
+    for (auto _ : state)
+    {
+        std::copy (input.begin(), input.end(), left.begin());
+        if (pair)
+        {
+            std::copy (input.rbegin(), input.rend(), right.begin());
+            sv::dsp::processInputPair (transformers[0], transformers[1], left.data(), right.data(), amount.data(),
+                                       blockSize);
+        }
+        else
+            transformers[0].processInputBlock (left.data(), amount.data(), blockSize);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    state.counters["rtf"] =
+        benchmark::Counter ((double)state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
+}
 } // namespace
 
 BENCHMARK (engineBench)
@@ -136,6 +168,7 @@ BENCHMARK (processorBench)
     ->ArgsProduct ({{0, 1}, {0, 1}})
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (outputStageBench)->ArgNames ({"width"})->Arg (100)->Arg (150)->Unit (benchmark::kMicrosecond);
+BENCHMARK (inputTransformerBench)->ArgNames ({"pair"})->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
