@@ -48,6 +48,18 @@ void fetchPoint (const double* points, int size, int cursor, int cycle) noexcept
     _mm_prefetch (p + size * 8 - 1, _MM_HINT_T0);
 }
 
+/** On to the next instant: the phase by a step's rest, the base by its whole, carrying a period. */
+void stepOn (long long& base, long long& phase, long long whole, long long rest, long long period) noexcept
+{
+    phase += rest;
+    base += whole;
+    if (phase >= period)
+    {
+        phase -= period;
+        ++base;
+    }
+}
+
 /** The group of near rows two groups ahead. */
 void fetchGroup (const double* columns, long long size, int group, int groups) noexcept
 {
@@ -116,9 +128,10 @@ void outputRunAvx512 (OutputRun& run) noexcept
         int count = 8 - lead;
         count = count < run.count - start ? count : run.count - start;
         count = count < run.cycle - cursor ? count : run.cycle - cursor;
+        // b and p end at the instant after the group's last one.
+        long long b = base;
+        long long p = phase;
         {
-            long long b = base;
-            long long p = phase;
             int c = cursor;
             for (int j = 0; j < 8; ++j)
                 offsetsR[j] = offsetsL[j] = 0;
@@ -130,13 +143,7 @@ void outputRunAvx512 (OutputRun& run) noexcept
                 offsetsL[lead + i] = b - run.rows[3 * c + 2] - (base - 1);
                 if (run.fetch)
                     fetchPoint (run.points, outputRunPointSize, c, run.cycle);
-                p += run.stepRest;
-                b += run.stepWhole;
-                if (p >= run.deviceStep)
-                {
-                    p -= run.deviceStep;
-                    ++b;
-                }
+                stepOn (b, p, run.stepWhole, run.stepRest, run.deviceStep);
                 ++c;
             }
         }
@@ -187,11 +194,11 @@ void outputRunAvx512 (OutputRun& run) noexcept
                 }
                 // [a_R, a_L] and [b_R, b_L].
                 const __m256d ab = _mm256_permute4x64_pd (near, 0xd8);
-                const __m128d a = _mm256_castpd256_pd128 (ab);
-                const __m128d b = _mm256_extractf128_pd (ab, 1);
+                const __m128d rowA = _mm256_castpd256_pd128 (ab);
+                const __m128d rowB = _mm256_extractf128_pd (ab, 1);
                 const double* point = run.points + (long long)outputRunPointSize * cursors[j];
                 _mm_store_pd (nears + 2 * (lead + j),
-                              _mm_add_pd (a, _mm_mul_pd (_mm_sub_pd (b, a), _mm_loadu_pd (point + 24))));
+                              _mm_add_pd (rowA, _mm_mul_pd (_mm_sub_pd (rowB, rowA), _mm_loadu_pd (point + 24))));
             }
         }
 
@@ -237,17 +244,8 @@ void outputRunAvx512 (OutputRun& run) noexcept
             _mm_store_ss (run.outL + start + j, _mm_movehdup_ps (y));
         }
 
-        // On to the instant after the last one used.
-        for (int j = 0; j < count; ++j)
-        {
-            phase += run.stepRest;
-            base += run.stepWhole;
-            if (phase >= run.deviceStep)
-            {
-                phase -= run.deviceStep;
-                ++base;
-            }
-        }
+        base = b;
+        phase = p;
         cursor += count;
         if (cursor == run.cycle)
             cursor = 0;
@@ -309,9 +307,10 @@ void inputRunAvx512 (InputRun& run) noexcept
         const int lead = cursor & 7;
         const int room = 8 - lead < run.cycle - cursor ? 8 - lead : run.cycle - cursor;
         int count = 0;
+        // b and p end at the instant after the group's last one.
+        long long b = base;
+        long long p = phase;
         {
-            long long b = base;
-            long long p = phase;
             int c = cursor;
             for (int j = 0; j < 8; ++j)
                 offsets[j] = 0;
@@ -323,13 +322,7 @@ void inputRunAvx512 (InputRun& run) noexcept
                 offsets[lead + i] = b - base;
                 if (run.fetch)
                     fetchPoint (run.points, inputRunPointSize, c, run.cycle);
-                p += run.stepRest;
-                b += run.stepWhole;
-                if (p >= run.hostStep)
-                {
-                    p -= run.hostStep;
-                    ++b;
-                }
+                stepOn (b, p, run.stepWhole, run.stepRest, run.hostStep);
                 ++c;
             }
         }
@@ -341,14 +334,15 @@ void inputRunAvx512 (InputRun& run) noexcept
             const double* t = run.columns + (cursor >> 3) * group;
             if (run.fetch)
                 fetchGroup (run.columns, group, cursor >> 3, (run.cycle + 7) >> 3);
-            __m512d a = _mm512_setzero_pd(), b = a;
+            __m512d rowA = _mm512_setzero_pd(), rowB = rowA;
             for (int q = 0; q < width; ++q, t += 16)
             {
                 const __m512d v = _mm512_permutex2var_pd (_mm512_loadu_pd (x + q), index, _mm512_loadu_pd (x + q + 8));
-                a = _mm512_add_pd (a, _mm512_mul_pd (_mm512_loadu_pd (t), v));
-                b = _mm512_add_pd (b, _mm512_mul_pd (_mm512_loadu_pd (t + 8), v));
+                rowA = _mm512_add_pd (rowA, _mm512_mul_pd (_mm512_loadu_pd (t), v));
+                rowB = _mm512_add_pd (rowB, _mm512_mul_pd (_mm512_loadu_pd (t + 8), v));
             }
-            _mm512_store_pd (nears, _mm512_add_pd (a, _mm512_mul_pd (_mm512_sub_pd (b, a), _mm512_loadu_pd (t))));
+            _mm512_store_pd (nears,
+                             _mm512_add_pd (rowA, _mm512_mul_pd (_mm512_sub_pd (rowB, rowA), _mm512_loadu_pd (t))));
         }
         else
         {
@@ -396,16 +390,8 @@ void inputRunAvx512 (InputRun& run) noexcept
             run.out[made++] = (float)y;
         }
 
-        for (int j = 0; j < count; ++j)
-        {
-            phase += run.stepRest;
-            base += run.stepWhole;
-            if (phase >= run.hostStep)
-            {
-                phase -= run.hostStep;
-                ++base;
-            }
-        }
+        base = b;
+        phase = p;
         cursor += count;
         if (cursor == run.cycle)
             cursor = 0;
