@@ -200,7 +200,12 @@ void MLCore::process (const float* in, float* outL, float* outR, int n)
             [&]<Storage storage, bool wide>()
             {
                 if constexpr (wide)
-                    runAvx2<storage, longSet> (in, outL, outR, n);
+                {
+                    if (simd == SimdPath::avx512)
+                        runAvx512<storage, longSet> (in, outL, outR, n);
+                    else
+                        runAvx2<storage, longSet> (in, outL, outR, n);
+                }
                 else
                     run<storage, longSet> (in, outL, outR, n);
             });
@@ -216,4 +221,5 @@ void MLCore::process (const float* in, float* outL, float* outR, int n)
 // The block pass, once per instruction set.
 #define SV_CORE_PASS "dsp/MLCoreRun.inl"
 #define SV_CORE_LANES
+#define SV_CORE_LANES_AVX512
 #include "dsp/CorePasses.inc"

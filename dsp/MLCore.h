@@ -74,7 +74,7 @@ public:
 
     static constexpr int lineSize = 8192;
     /** Each line is followed by copies of its first samples, so that neighbouring taps read as one run. */
-    static constexpr int linePadding = 3;
+    static constexpr int linePadding = 7;
     static constexpr int lineStride = lineSize + linePadding;
     static constexpr int diffuserSize = 1024;
     static constexpr int inputRingSize = 2048;
@@ -131,5 +131,7 @@ private:
     template <Storage storage, bool longSet> void run (const float* in, float* outL, float* outR, int n);
     /** run in AVX2's lanes, for the wide paths. */
     template <Storage storage, bool longSet> void runAvx2 (const float* in, float* outL, float* outR, int n);
+    /** runAvx2 with eight neighbouring samples to an AVX-512 register, for the avx512 path. */
+    template <Storage storage, bool longSet> void runAvx512 (const float* in, float* outL, float* outR, int n);
 };
 } // namespace sv::dsp

@@ -3,7 +3,9 @@
 
 template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const float* in, float* outL, float* outR, int n)
 {
+    // Groups of neighbouring samples in V, the four loops (and the rotations) in V4.
     using V = SV_LANES;
+    using V4 = SV_LANES4;
     constexpr int lanes = V::width;
     // The rounding rules other than truncation run one lane at a time.
     constexpr bool inLanes = storage != Storage::rounded;
@@ -19,10 +21,10 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
         else
             return v;
     };
-    const auto storeLanes = [] (V v, const NodeScale& scale) -> V
+    const auto storeLanes = []<class L> (L v, const NodeScale& scale) -> L
     {
         if constexpr (storage != Storage::exact)
-            return V::truncateToStep (v, V::fill (scale.reciprocal), V::fill (scale.step));
+            return L::truncateToStep (v, L::fill (scale.reciprocal), L::fill (scale.step));
         else
             return v;
     };
@@ -104,7 +106,7 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                                                              p2 * (fill (1.0 / 362880.0) - p2 / fill (39916800.0))))));
     };
     // The loops' outputs of a chunk, fed back once its rotations are known.
-    V loopOut[chunk];
+    V4 loopOut[chunk];
 
     for (int start = 0; start < n; start += chunk)
     {
@@ -204,13 +206,13 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                 std::fill (sinPhis, sinPhis + count, 0.0);
                 return;
             }
-            const auto fillLanes = [] (double x) { return V::fill (x); };
+            const auto fillLanes = [] (double x) { return V4::fill (x); };
             const auto same = [] (double x) { return x; };
             int j = 0;
-            for (; j + lanes <= count; j += lanes)
+            for (; j + V4::width <= count; j += V4::width)
             {
-                const V phi = V::load (phis + j);
-                const V p2 = phi * phi;
+                const V4 phi = V4::load (phis + j);
+                const V4 p2 = phi * phi;
                 cosOf (p2, fillLanes).store (cosPhis + j);
                 sinOf (phi, p2, fillLanes).store (sinPhis + j);
             }
@@ -225,43 +227,43 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
         if constexpr (inLanes)
         {
             // The four loops as the four lanes of one register.
-            const auto across = [] (auto value) { return V::set (value (0), value (1), value (2), value (3)); };
-            const V reciprocal = V::fill (loopScale.reciprocal);
-            const V step = V::fill (loopScale.step);
-            V x1 = across ([&] (size_t k) { return history[k].x1; });
-            V hy1 = across ([&] (size_t k) { return history[k].y1; });
-            V hy2 = across ([&] (size_t k) { return history[k].y2; });
+            const auto across = [] (auto value) { return V4::set (value (0), value (1), value (2), value (3)); };
+            const V4 reciprocal = V4::fill (loopScale.reciprocal);
+            const V4 step = V4::fill (loopScale.step);
+            V4 x1 = across ([&] (size_t k) { return history[k].x1; });
+            V4 hy1 = across ([&] (size_t k) { return history[k].y1; });
+            V4 hy2 = across ([&] (size_t k) { return history[k].y2; });
             const auto lineOut = [&] (int m)
             {
-                return V::setFloats (line[0][(m - t.lineDelay[0]) & lineMask], line[1][(m - t.lineDelay[1]) & lineMask],
-                                     line[2][(m - t.lineDelay[2]) & lineMask],
-                                     line[3][(m - t.lineDelay[3]) & lineMask]);
+                return V4::setFloats (
+                    line[0][(m - t.lineDelay[0]) & lineMask], line[1][(m - t.lineDelay[1]) & lineMask],
+                    line[2][(m - t.lineDelay[2]) & lineMask], line[3][(m - t.lineDelay[3]) & lineMask]);
             };
             // The feedback of one sample. With the butterfly's p, s, qd and r, line k takes
             // y3 + a_k cos phi + b_k sin phi for a = (r, p, s, qd) and b = (s, qd, -r, -p). The lanes
             // hold lines 1, 0, 3 and 2, so that a and b are each one blend of the sums and the
             // differences; every product and its negation is exact.
             float* const feedLine[4] = {line[1], line[0], line[3], line[2]};
-            const V gSums = V::set (g, -g, -g, -g);
-            const V gDiffs = V::set (g, g, -g, g);
-            const auto feedBack = [&] (V l, int j)
+            const V4 gSums = V4::set (g, -g, -g, -g);
+            const V4 gDiffs = V4::set (g, g, -g, g);
+            const auto feedBack = [&] (V4 l, int j)
             {
-                const V swapped = V::template pick<2, 3, 0, 1> (l, l);
-                const V sums = gSums * (l + swapped);   // p, s, -p, s
-                const V diffs = gDiffs * (l - swapped); // qd, r, qd, -r
-                const V a = V::template blend<6> (sums, diffs);
-                const V b = V::template blend<9> (sums, diffs);
-                const V v = V::fill (diffused[j]) + a * V::fill (cosPhis[j]) + b * V::fill (sinPhis[j]);
+                const V4 swapped = V4::template pick<2, 3, 0, 1> (l, l);
+                const V4 sums = gSums * (l + swapped);   // p, s, -p, s
+                const V4 diffs = gDiffs * (l - swapped); // qd, r, qd, -r
+                const V4 a = V4::template blend<6> (sums, diffs);
+                const V4 b = V4::template blend<9> (sums, diffs);
+                const V4 v = V4::fill (diffused[j]) + a * V4::fill (cosPhis[j]) + b * V4::fill (sinPhis[j]);
                 storeLanes (v, loopScale).scatterFloats (feedLine, (size_t)((first + j) & lineMask));
             };
             if constexpr (storage == Storage::truncated)
             {
-                const V c0 = across ([&] (size_t k) { return cascade[k].c0; });
-                const V c1 = across ([&] (size_t k) { return cascade[k].c1; });
-                const V pole = across ([&] (size_t k) { return cascade[k].p; });
-                const V u = across ([&] (size_t k) { return cascade[k].u; });
-                const V rest = across ([&] (size_t k) { return 1.0 - cascade[k].u; });
-                V y = across ([&] (size_t k) { return cascade[k].y1; });
+                const V4 c0 = across ([&] (size_t k) { return cascade[k].c0; });
+                const V4 c1 = across ([&] (size_t k) { return cascade[k].c1; });
+                const V4 pole = across ([&] (size_t k) { return cascade[k].p; });
+                const V4 u = across ([&] (size_t k) { return cascade[k].u; });
+                const V4 rest = across ([&] (size_t k) { return 1.0 - cascade[k].u; });
+                V4 y = across ([&] (size_t k) { return cascade[k].y1; });
                 // Skewed by one sample: step i runs the shelves of sample i and the rest of sample
                 // i - 1, which are independent of each other.
                 double oscS = phaseSin, oscC = phaseCos;
@@ -269,7 +271,7 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                 {
                     if (i > 0)
                     {
-                        const V l = V::truncateToStep (rest * y + u * hy1, reciprocal, step);
+                        const V4 l = V4::truncateToStep (rest * y + u * hy1, reciprocal, step);
                         hy2 = hy1;
                         hy1 = l;
                         loopOut[i - 1] = l;
@@ -278,8 +280,8 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
                     {
                         if (running)
                             phis[i] = oscillate (oscS, oscC);
-                        const V w = lineOut ((first + i) & lineMask);
-                        y = V::truncateToStep (c0 * w + c1 * x1 + pole * y, reciprocal, step);
+                        const V4 w = lineOut ((first + i) & lineMask);
+                        y = V4::truncateToStep (c0 * w + c1 * x1 + pole * y, reciprocal, step);
                         x1 = w;
                     }
                 }
@@ -290,19 +292,19 @@ template <MLCore::Storage storage, bool longSet> void MLCore::SV_RUN (const floa
             }
             else
             {
-                const V n0 = across ([&] (size_t k) { return biquad[k].n0; });
-                const V n1 = across ([&] (size_t k) { return biquad[k].n1; });
-                const V a1 = across ([&] (size_t k) { return biquad[k].a1; });
-                const V negA2 = across ([&] (size_t k) { return -biquad[k].a2; });
-                V s1 = across ([&] (size_t k) { return biquad[k].s1; });
-                V s2 = across ([&] (size_t k) { return biquad[k].s2; });
+                const V4 n0 = across ([&] (size_t k) { return biquad[k].n0; });
+                const V4 n1 = across ([&] (size_t k) { return biquad[k].n1; });
+                const V4 a1 = across ([&] (size_t k) { return biquad[k].a1; });
+                const V4 negA2 = across ([&] (size_t k) { return -biquad[k].a2; });
+                V4 s1 = across ([&] (size_t k) { return biquad[k].s1; });
+                V4 s2 = across ([&] (size_t k) { return biquad[k].s2; });
                 double oscS = phaseSin, oscC = phaseCos;
                 for (i = 0; i < count; ++i)
                 {
                     if (running)
                         phis[i] = oscillate (oscS, oscC);
-                    const V w = lineOut ((first + i) & lineMask);
-                    const V l = n0 * w + s1;
+                    const V4 w = lineOut ((first + i) & lineMask);
+                    const V4 l = n0 * w + s1;
                     s1 = n1 * w - a1 * l + s2;
                     s2 = negA2 * l;
                     hy2 = hy1;
