@@ -12,8 +12,8 @@ namespace sv::dsp
 namespace
 {
 constexpr std::uint32_t cellMask = 2047;
-/** Copies of a cell line's first samples after its end, so that four neighbouring taps read as one run. */
-constexpr std::size_t cellPadding = 3;
+/** Copies of a cell line's first samples after its end, so that neighbouring taps read as one run. */
+constexpr std::size_t cellPadding = 7;
 constexpr std::uint32_t allpass1Mask = 31;
 constexpr std::uint32_t allpass2Mask = 127;
 constexpr std::uint32_t allpass3Mask = 255;
@@ -231,7 +231,12 @@ void SCore::process (const float* in, float* outL, float* outR, int n)
         [&]<Storage storage, bool wide>()
         {
             if constexpr (wide)
-                runAvx2<storage> (in, outL, outR, n);
+            {
+                if (simd == SimdPath::avx512)
+                    runAvx512<storage> (in, outL, outR, n);
+                else
+                    runAvx2<storage> (in, outL, outR, n);
+            }
             else
                 run<storage> (in, outL, outR, n);
         });
@@ -257,4 +262,5 @@ double tapSum (const float* const* lines, std::uint32_t w, std::index_sequence<k
 // The block pass, once per instruction set.
 #define SV_CORE_PASS "dsp/SCoreRun.inl"
 #define SV_CORE_LANES
+#define SV_CORE_LANES_AVX512
 #include "dsp/CorePasses.inc"

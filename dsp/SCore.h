@@ -90,5 +90,7 @@ private:
     template <Storage storage> void run (const float* in, float* outL, float* outR, int n);
     /** run in AVX2's lanes, for the wide paths. */
     template <Storage storage> void runAvx2 (const float* in, float* outL, float* outR, int n);
+    /** runAvx2 with eight neighbouring samples to an AVX-512 register, for the avx512 path. */
+    template <Storage storage> void runAvx512 (const float* in, float* outL, float* outR, int n);
 };
 } // namespace sv::dsp

@@ -3,7 +3,9 @@
 
 template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* outL, float* outR, int n)
 {
+    // Groups of neighbouring samples in V, the four cells in V4.
     using V = SV_LANES;
+    using V4 = SV_LANES4;
     constexpr bool quantised = storage != Storage::exact;
     // The rounding rules other than truncation run one lane at a time.
     constexpr bool inLanes = storage != Storage::rounded;
@@ -25,10 +27,10 @@ template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* ou
         else
             return value;
     };
-    const auto storeLanes = [] (V value, const NodeScale& scale) -> V
+    const auto storeLanes = []<class L> (L value, const NodeScale& scale) -> L
     {
         if constexpr (quantised)
-            return V::truncateToStep (value, V::fill (scale.reciprocal), V::fill (scale.step));
+            return L::truncateToStep (value, L::fill (scale.reciprocal), L::fill (scale.step));
         else
             return value;
     };
@@ -172,9 +174,9 @@ template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* ou
         const auto runCells = [&]<int inUse>()
         {
             const Cell* const cell = set.cells.data();
-            const auto across = [&] (auto value) { return V::set (value (0), value (1), value (2), value (3)); };
-            const V gain = across ([&] (int j) { return cell[j].gain; });
-            V b0[inUse], b1[inUse], a1[inUse], state[inUse];
+            const auto across = [&] (auto value) { return V4::set (value (0), value (1), value (2), value (3)); };
+            const V4 gain = across ([&] (int j) { return cell[j].gain; });
+            V4 b0[inUse], b1[inUse], a1[inUse], state[inUse];
             for (std::size_t k = 0; k < (std::size_t)inUse; ++k)
             {
                 b0[k] = across ([&] (int j) { return cell[j].sections[k].b0; });
@@ -184,27 +186,27 @@ template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* ou
             }
             // Skewed: in step i, section k takes sample i - k and the store takes sample i - inUse, so
             // within a step every section's work is independent of the others'.
-            V out[inUse];
+            V4 out[inUse];
             for (int k = 0; k < inUse; ++k)
-                out[k] = V::zero();
+                out[k] = V4::zero();
             const auto stepAt = [&]<bool edges> (int i)
             {
                 if (const int j = i - inUse; !edges || (j >= 0 && j < count))
-                    storeLanes (out[inUse - 1] + V::fill (diffused[j]), cellScale)
+                    storeLanes (out[inUse - 1] + V4::fill (diffused[j]), cellScale)
                         .scatterFloats (lines, (w + (std::uint32_t)j) & cellMask);
                 for (int k = inUse - 1; k >= 0; --k)
                 {
                     const int j = i - k;
                     if (edges && !(j >= 0 && j < count))
                         continue;
-                    V t;
+                    V4 t;
                     if (k == 0)
                     {
                         const std::uint32_t q = w + (std::uint32_t)j;
-                        t = V::setFloats (lines[0][(q - (std::uint32_t)delays[0]) & cellMask],
-                                          lines[1][(q - (std::uint32_t)delays[1]) & cellMask],
-                                          lines[2][(q - (std::uint32_t)delays[2]) & cellMask],
-                                          lines[3][(q - (std::uint32_t)delays[3]) & cellMask]);
+                        t = V4::setFloats (lines[0][(q - (std::uint32_t)delays[0]) & cellMask],
+                                           lines[1][(q - (std::uint32_t)delays[1]) & cellMask],
+                                           lines[2][(q - (std::uint32_t)delays[2]) & cellMask],
+                                           lines[3][(q - (std::uint32_t)delays[3]) & cellMask]);
                         if constexpr (!quantised)
                             t = t * gain;
                     }
@@ -212,7 +214,7 @@ template <SCore::Storage storage> void SCore::SV_RUN (const float* in, float* ou
                     {
                         t = out[k - 1];
                     }
-                    const V y = storeLanes (b0[k] * t + state[k], cellScale);
+                    const V4 y = storeLanes (b0[k] * t + state[k], cellScale);
                     state[k] = b1[k] * t - a1[k] * y;
                     out[k] = y;
                 }
