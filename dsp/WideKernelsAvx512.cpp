@@ -159,16 +159,24 @@ void outputRunAvx512 (OutputRun& run) noexcept
             if (run.fetch)
                 fetchGroup (run.columns, group, cursor >> 3, (run.cycle + 7) >> 3);
             __m512d aR = _mm512_setzero_pd(), bR = aR, aL = aR, bL = aR;
-            for (int q = 0; q < width; ++q, t += 32)
+            // Offsets are at most 8, so eight taps from q0 on read one pair of windows.
+            const __m512i one = _mm512_set1_epi64 (1);
+            for (int q0 = 0; q0 < width; q0 += 8)
             {
-                const __m512d vR =
-                    _mm512_permutex2var_pd (_mm512_loadu_pd (xR + q), indexR, _mm512_loadu_pd (xR + q + 8));
-                const __m512d vL =
-                    _mm512_permutex2var_pd (_mm512_loadu_pd (xL + q), indexL, _mm512_loadu_pd (xL + q + 8));
-                aR = _mm512_add_pd (aR, _mm512_mul_pd (_mm512_loadu_pd (t), vR));
-                bR = _mm512_add_pd (bR, _mm512_mul_pd (_mm512_loadu_pd (t + 8), vR));
-                aL = _mm512_add_pd (aL, _mm512_mul_pd (_mm512_loadu_pd (t + 16), vL));
-                bL = _mm512_add_pd (bL, _mm512_mul_pd (_mm512_loadu_pd (t + 24), vL));
+                const __m512d r0 = _mm512_loadu_pd (xR + q0), r1 = _mm512_loadu_pd (xR + q0 + 8);
+                const __m512d l0 = _mm512_loadu_pd (xL + q0), l1 = _mm512_loadu_pd (xL + q0 + 8);
+                __m512i atR = indexR, atL = indexL;
+                for (int q = q0; q < width && q < q0 + 8; ++q, t += 32)
+                {
+                    const __m512d vR = _mm512_permutex2var_pd (r0, atR, r1);
+                    const __m512d vL = _mm512_permutex2var_pd (l0, atL, l1);
+                    aR = _mm512_add_pd (aR, _mm512_mul_pd (_mm512_loadu_pd (t), vR));
+                    bR = _mm512_add_pd (bR, _mm512_mul_pd (_mm512_loadu_pd (t + 8), vR));
+                    aL = _mm512_add_pd (aL, _mm512_mul_pd (_mm512_loadu_pd (t + 16), vL));
+                    bL = _mm512_add_pd (bL, _mm512_mul_pd (_mm512_loadu_pd (t + 24), vL));
+                    atR = _mm512_add_epi64 (atR, one);
+                    atL = _mm512_add_epi64 (atL, one);
+                }
             }
             const __m512d nR = _mm512_add_pd (aR, _mm512_mul_pd (_mm512_sub_pd (bR, aR), _mm512_loadu_pd (t)));
             const __m512d nL = _mm512_add_pd (aL, _mm512_mul_pd (_mm512_sub_pd (bL, aL), _mm512_loadu_pd (t + 8)));
