@@ -199,7 +199,7 @@ public:
     }
 
     /** Calls run.template operator()<s, wide>() with s the storage in force and wide true on the
-        wide paths, which run the cores' passes compiled with SSE4.1's quantiser. */
+        wide paths, which run the cores' passes compiled for their instruction sets. */
     template <class Run> void withPass (Run&& run) const
     {
         withStorage (

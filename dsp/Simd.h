@@ -88,7 +88,7 @@ using Lanes = PlainLanes;
 
 // SV_BEGIN_AVX512 ... SV_END_AVX512: the same for AVX-512F (with AVX2).
 #if defined(SV_X86_KERNELS) && defined(__clang__)
-#define SV_BEGIN_AVX512                                                                                           \
+#define SV_BEGIN_AVX512                                                                                                \
     _Pragma ("clang attribute push (__attribute__ ((target (\"avx2,avx512f\"))), apply_to = function)")
 #define SV_END_AVX512 _Pragma ("clang attribute pop")
 #elif defined(SV_X86_KERNELS) && defined(__GNUC__)
@@ -102,7 +102,7 @@ using Lanes = PlainLanes;
 /** The instruction sets the engine's wide kernels are built for. The baseline is what the
     whole build targets (SSE2 on x86-64, plain code elsewhere); wider paths exist only where
     the engine library was built with its x86 kernels, and run only where the CPU has them.
-    The wide paths also run the cores' passes with SSE4.1's quantiser. Every path gives the
+    The wide paths also run the cores' passes in wider lanes. Every path gives the
     same bits: lanes never mix and every sum keeps its order. */
 enum class SimdPath
 {
