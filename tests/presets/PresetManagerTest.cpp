@@ -562,16 +562,20 @@ TEST_F (PresetManagerTest, CurrentNameAndCallbackHoldAcrossThreads)
     };
 
     std::atomic<bool> stop{false};
+    std::atomic<bool> listening{false};
     std::atomic<int> calls{0};
     std::atomic<int> lateCalls{0};
     std::vector<std::unique_ptr<Listener>> listeners;
     manager.setOnChange ({});
 
     // The host's thread restores states while the message thread reads the name and editors
-    // come and go.
+    // come and go. It starts once the first editor listens, so that a busy machine can't let it
+    // finish before any listener was there to be called.
     std::thread restorer (
         [&]
         {
+            while (!listening)
+                std::this_thread::yield();
             for (int i = 0; i < 400; ++i)
                 manager.setCurrentName (i % 2 == 0 ? "M Piano" : "Some user preset with a long name");
             stop = true;
@@ -592,6 +596,7 @@ TEST_F (PresetManagerTest, CurrentNameAndCallbackHoldAcrossThreads)
                 if (!l->alive)
                     ++lateCalls;
             });
+        listening = true;
         for (const int seen = calls; calls == seen && !stop;)
             std::this_thread::yield();
         manager.setOnChange ({});
