@@ -82,7 +82,7 @@ template <ECore::Storage storage> void ECore::SV_RUN (const float* in, float* ou
     // back than a group of lanes), so it runs a group of samples to a register; the loops run one
     // loop to a lane.
     constexpr int chunk = 128;
-    constexpr int tapStride = 12; // the nine taps' phases of one sample, in whole groups of lanes
+    constexpr int tapStride = 12; // the nine taps' phases of one sample, in whole groups of four
     double diffused[chunk];
     double loopFeed[3][chunk];
     double staticFeed[3][chunk];
@@ -221,21 +221,21 @@ template <ECore::Storage storage> void ECore::SV_RUN (const float* in, float* ou
         {
             // The taps' phases at the start of each sample and after the chunk, without the wrap
             // at 1: it comes once a cycle, and a tap whose phase reached 1 takes it from the start.
-            const auto advancePhases = [&] (auto like, int firstTap)
+            // All taps in one loop, four to a register, so that their chains of additions overlap.
+            constexpr int groups = tapStride / V4::width;
+            const auto tapOf = [] (int k) { return (size_t)std::min (k, (int)movingTaps.size() - 1); };
+            V4 p[groups], step[groups];
+            for (int g = 0; g < groups; ++g)
             {
-                using L = decltype (like);
-                const auto tapOf = [firstTap] (int k) { return (size_t)std::min (firstTap + k, 8); };
-                L p = across (like, [&] (int k) { return tapPhase[tapOf (k)]; });
-                const L step = across (like, [&] (int k) { return tapStep[tapOf (k)]; });
-                for (int s = 0; s < count; ++s)
+                p[g] = across (V4::zero(), [&] (int k) { return tapPhase[tapOf (g * V4::width + k)]; });
+                step[g] = across (V4::zero(), [&] (int k) { return tapStep[tapOf (g * V4::width + k)]; });
+            }
+            for (int s = 0; s <= count; ++s)
+                for (int g = 0; g < groups; ++g)
                 {
-                    p.store (phases + s * tapStride + firstTap);
-                    p = p + step;
+                    p[g].store (phases + s * tapStride + g * V4::width);
+                    p[g] = p[g] + step[g];
                 }
-                p.store (phases + count * tapStride + firstTap);
-            };
-            for (int t = 0; t < (int)movingTaps.size(); t += V4::width)
-                advancePhases (V4::zero(), t);
 
             std::fill (tapSumR, tapSumR + count, 0.0);
             std::fill (tapSumL, tapSumL + count, 0.0);
