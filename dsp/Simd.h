@@ -60,21 +60,9 @@ using Lanes = Sse2Lanes;
 using Lanes = PlainLanes;
 #endif
 
-// SV_BEGIN_SSE41 ... SV_END_SSE41: the functions defined between them may use SSE4.1 (the
-// compiler's own target for them; MSVC needs none). Code there runs only on the wide paths.
-#if defined(SV_X86_KERNELS) && defined(__clang__)
-#define SV_BEGIN_SSE41 _Pragma ("clang attribute push (__attribute__ ((target (\"sse4.1\"))), apply_to = function)")
-#define SV_END_SSE41 _Pragma ("clang attribute pop")
-#elif defined(SV_X86_KERNELS) && defined(__GNUC__)
-#define SV_BEGIN_SSE41 _Pragma ("GCC push_options") _Pragma ("GCC target (\"sse4.1\")")
-#define SV_END_SSE41 _Pragma ("GCC pop_options")
-#else
-#define SV_BEGIN_SSE41
-#define SV_END_SSE41
-#endif
-
-// SV_BEGIN_AVX2 ... SV_END_AVX2: the same for AVX2 (which includes SSE4.1). MSVC needs no target
-// for the intrinsics.
+// SV_BEGIN_AVX2 ... SV_END_AVX2: the functions defined between them may use AVX2 (which includes
+// SSE4.1; the compiler's own target for them; MSVC needs none for the intrinsics). Code there runs
+// only on the wide paths.
 #if defined(SV_X86_KERNELS) && defined(__clang__)
 #define SV_BEGIN_AVX2 _Pragma ("clang attribute push (__attribute__ ((target (\"avx2\"))), apply_to = function)")
 #define SV_END_AVX2 _Pragma ("clang attribute pop")

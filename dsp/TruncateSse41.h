@@ -2,8 +2,10 @@
 
 // The truncating quantiser with SSE4.1's rounding toward zero in place of the conversion to
 // integers and back: the same bits (the value is clamped to the 16-bit range first, and the
-// rounding keeps the sign of a zero), a shorter chain. Include only between SV_BEGIN_SSE41 and
-// SV_END_SSE41, in code that runs on the wide paths.
+// rounding keeps the sign of a zero), a shorter chain. Include only inside a region built for
+// SSE4.1 or wider (SV_BEGIN_AVX512 ... SV_END_AVX512), in code that runs on the wide paths. The
+// functions have internal linkage, so no other unit's copy, built for another instruction set,
+// can stand in for them.
 
 #include "dsp/ProgramCore.h"
 
@@ -11,6 +13,8 @@
 #include <smmintrin.h>
 
 namespace sv::dsp::sse41
+{
+namespace
 {
 inline double truncateToStep (double x, const ProgramCore::NodeScale& scale) noexcept
 {
@@ -34,5 +38,6 @@ inline __m128d truncateToStep2 (__m128d x, __m128d reciprocal, __m128d step) noe
     const __m128d q = _mm_round_pd (c, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     return _mm_and_pd (_mm_mul_pd (q, step), _mm_cmpord_pd (u, u));
 }
+} // namespace
 } // namespace sv::dsp::sse41
 #endif
