@@ -27,17 +27,6 @@ inline double truncateToStep (double x, const ProgramCore::NodeScale& scale) noe
     const __m128d y = _mm_mul_sd (q, _mm_set_sd (scale.step));
     return _mm_cvtsd_f64 (_mm_and_pd (y, _mm_cmpord_sd (u, u)));
 }
-
-inline __m128d truncateToStep2 (__m128d x, __m128d reciprocal, __m128d step) noexcept
-{
-    const __m128d sign = _mm_set1_pd (-0.0);
-    const __m128d u = _mm_mul_pd (x, reciprocal);
-    const __m128d nonNegative = _mm_cmpge_pd (u, _mm_setzero_pd());
-    const __m128d v = _mm_add_pd (u, _mm_or_pd (_mm_set1_pd (1e-9), _mm_andnot_pd (nonNegative, sign)));
-    const __m128d c = _mm_max_pd (_mm_min_pd (v, _mm_set1_pd (32767.0)), _mm_set1_pd (-32768.0));
-    const __m128d q = _mm_round_pd (c, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    return _mm_and_pd (_mm_mul_pd (q, step), _mm_cmpord_pd (u, u));
-}
 } // namespace
 } // namespace sv::dsp::sse41
 #endif
